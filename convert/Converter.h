@@ -1,0 +1,75 @@
+// Turns a loaded KDR recording into its aligned copy. Holds everything one file's
+// conversion needs (headers, per-channel tables, the filter settings and the one
+// filter chain) and lives as long as its front end, so that a configured chain is
+// reused by the next file while the settings and the slow rate stay the same.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "convert/ConversionFeedback.h"
+#include "convert/ConversionState.h"
+#include "datafile/HeaderSet.h"
+#include "filters/FilterIPP.h"
+#include "filters/FilterSettings.h"
+
+namespace zentrel {
+
+class Converter {
+ public:
+  explicit Converter(ConversionFeedback& feedback);
+
+  // Forgets the loaded file: per-file tables reset, input path empty.
+  void ResetFileState();
+
+  // Opens path, reads its headers and selects every slow channel of at most
+  // 2000 Hz. Returns 0, or -1 after a message ("Can't open KDR file!" or what is
+  // wrong with the headers); nothing stays loaded then.
+  int LoadFile(const std::string& path);
+
+  // Converts the loaded file. batch only decides whether the closing
+  // "Output file written as %s." message is shown. Returns 0 or -1 (after a
+  // message, except for an empty input path).
+  int ConvertFile(bool batch);
+
+  // The default output name: the input path without its last four characters,
+  // followed by "-aligned.kdr".
+  static std::string AlignedPathFor(const std::string& inputPath);
+
+  // Used instead of the default output name while set (the command line's -o).
+  void SetOutputPath(std::optional<std::string> path) { outputOverride_ = std::move(path); }
+  const std::string& OutputPath() const { return outputPath_; }
+
+  const std::string& InputPath() const { return inputPath_; }
+  void SetInputPath(std::string path) { inputPath_ = std::move(path); }
+
+  HeaderSet& Headers() { return headers_; }
+  const HeaderSet& Headers() const { return headers_; }
+  ConversionState& State() { return state_; }
+  const ConversionState& State() const { return state_; }
+
+  // The user's filter settings. Whoever changes them calls SettingsChanged().
+  FilterSettings& Settings() { return settings_; }
+  const FilterSettings& Settings() const { return settings_; }
+  void SettingsChanged() { filterChainConfigured_ = false; }
+  bool FilterChainConfigured() const { return filterChainConfigured_; }
+  const FilterIPP& Chain() const { return chain_; }
+
+  static constexpr std::int32_t kOversampling = 2;
+
+ private:
+  int AlignAndWrite();
+
+  ConversionFeedback& feedback_;
+  HeaderSet headers_;
+  ConversionState state_;
+  FilterSettings settings_;
+  FilterIPP chain_;
+  bool filterChainConfigured_ = false;
+  std::string inputPath_;
+  std::string outputPath_;
+  std::optional<std::string> outputOverride_;
+};
+
+}  // namespace zentrel

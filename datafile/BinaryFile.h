@@ -1,0 +1,60 @@
+// The file layer: reading and writing whole files in large sequential buffers,
+// with every failure recorded so that a failed read or write fails the run.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace zentrel {
+
+class InputFile {
+ public:
+  InputFile() = default;
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  // Opens a regular file for reading; false for a missing, unreadable or
+  // non-regular file (a folder, say).
+  bool Open(const std::string& path);
+  bool IsOpen() const { return file_ != nullptr; }
+  // Reads up to n bytes; returns how many were read (fewer only at the end of the
+  // file or on a read error, which Failed() then reports).
+  std::size_t Read(void* data, std::size_t n);
+  std::uint64_t Position() const;
+  bool Seek(std::uint64_t position);
+  std::uint64_t Length() const { return length_; }
+  bool Failed() const { return failed_; }
+  void Close();
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::uint64_t length_ = 0;
+  bool failed_ = false;
+};
+
+class OutputFile {
+ public:
+  OutputFile() = default;
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Creates the file, truncating an existing one.
+  bool Create(const std::string& path);
+  bool IsOpen() const { return file_ != nullptr; }
+  // Writes n bytes; false when they could not all be written. Once a write has
+  // failed every later call fails too.
+  bool Write(const void* data, std::size_t n);
+  // Flushes and closes; false when anything written could not reach the file.
+  bool Close();
+  bool Failed() const { return failed_; }
+
+ private:
+  std::FILE* file_ = nullptr;
+  bool failed_ = false;
+};
+
+}  // namespace zentrel

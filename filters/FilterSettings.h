@@ -1,0 +1,31 @@
+// The fourteen parameters of the recording-chain model, in the order the chain
+// configuration receives them. The settings panel (or the command line) fills the
+// first twelve; the conversion fills the slow rate and the oversampling factor.
+#pragma once
+
+#include <cstdint>
+
+#include "filters/FilterTypes.h"
+
+namespace zentrel {
+
+struct FilterSettings {
+  FilterType highpassType = FilterType::Butterworth;
+  std::int32_t highpassPoles = 2;
+  double highpassFreq = 0.77;
+  FilterType lowpassType = FilterType::Butterworth;
+  std::int32_t lowpassPoles = 4;
+  double lowpassFreq = 170.0;
+  bool separatorEnabled = false;
+  FilterType separatorType = FilterType::Bessel;
+  std::int32_t separatorPoles = 4;
+  double separatorFreq = 200.0;
+  HeadstageCoupling headstageCoupling = HeadstageCoupling::DC;
+  bool breakoutBoard = false;
+  std::int32_t slowRate = 0;
+  std::int32_t oversampling = 0;
+
+  bool operator==(const FilterSettings&) const = default;
+};
+
+}  // namespace zentrel
