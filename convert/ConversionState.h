@@ -14,6 +14,11 @@ namespace zentrel {
 struct ConversionState {
   static constexpr int kChannels = kSlowChannelNumbers;
 
+  // True for the numbers the tables have an entry for, 0..1023.
+  static constexpr bool IsChannelNumber(std::int32_t channel) {
+    return channel >= 0 && channel < kChannels;
+  }
+
   std::array<bool, kChannels> selected{};
   std::int32_t slowRate = 0;
   std::int32_t ticksPerSample = 40;

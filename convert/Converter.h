@@ -10,6 +10,7 @@
 
 #include "convert/ConversionFeedback.h"
 #include "convert/ConversionState.h"
+#include "datafile/BinaryFile.h"
 #include "datafile/HeaderSet.h"
 #include "filters/FilterIPP.h"
 #include "filters/FilterSettings.h"
@@ -59,7 +60,11 @@ class Converter {
   static constexpr std::int32_t kOversampling = 2;
 
  private:
-  int AlignAndWrite();
+  friend class ConversionJob;
+
+  // Aligns every channel with gathered samples and appends it to output, in the
+  // order of the slow channel headers. 0, or -1 after a message.
+  int AlignAndWrite(OutputFile& output);
 
   ConversionFeedback& feedback_;
   HeaderSet headers_;

@@ -1,0 +1,46 @@
+// Loading a file into the converter, and the converter's per-file reset.
+#include "convert/Converter.h"
+
+#include "convert/ConversionMessages.h"
+
+namespace zentrel {
+
+Converter::Converter(ConversionFeedback& feedback) : feedback_(feedback) {
+  state_.ResetFileState();
+}
+
+void Converter::ResetFileState() {
+  state_.ResetFileState();
+  inputPath_.clear();
+}
+
+int Converter::LoadFile(const std::string& path) {
+  inputPath_ = path;
+  InputFile input;
+  if (!input.Open(path)) {
+    feedback_.ShowMessage(text::kCantOpenInput);
+    ResetFileState();
+    return -1;
+  }
+  std::string error;
+  if (!ReadHeaders(input, headers_, error)) {
+    feedback_.ShowMessage(error);
+    ResetFileState();
+    return -1;
+  }
+  // Rates of 0 and below count as at most 2000 here; the conversion drops them.
+  for (const SlowChannelHeader& header : headers_.slowHeaders) {
+    if (!ConversionState::IsChannelNumber(header.channel())) {
+      continue;
+    }
+    state_.selected[static_cast<std::size_t>(header.channel())] = header.freq() <= 2000;
+  }
+  return 0;
+}
+
+std::string Converter::AlignedPathFor(const std::string& inputPath) {
+  const std::string stem = inputPath.size() < 4 ? std::string() : inputPath.substr(0, inputPath.size() - 4);
+  return stem + "-aligned.kdr";
+}
+
+}  // namespace zentrel

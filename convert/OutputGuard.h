@@ -1,0 +1,12 @@
+// Keeps a conversion from ever writing over its own input file.
+#pragma once
+
+#include <string>
+
+namespace zentrel {
+
+// True when output names the same file as input: the same file on disk when the
+// output exists (so symbolic and hard links count), the same path otherwise.
+bool OutputWouldReplaceInput(const std::string& output, const std::string& input);
+
+}  // namespace zentrel
