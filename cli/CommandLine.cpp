@@ -1,0 +1,138 @@
+// The CLI11 definition of kdr-align's options and the checks of their values.
+#include "cli/CommandLine.h"
+
+// GCC's flow analysis reports a false null dereference inside CLI11's inlined
+// string helpers; the warning stays on for our own code.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnull-dereference"
+#include <CLI/CLI.hpp>
+#pragma GCC diagnostic pop
+
+#include "convert/PreampPresets.h"
+
+#ifndef ZENTREL_VERSION
+#define ZENTREL_VERSION "unknown"
+#endif
+
+namespace zentrel::cli {
+
+namespace {
+
+constexpr const char* kDescription =
+    "Removes the phase shift of the recording chain's analog filters from the slow "
+    "(field potential) channels of KDR recordings. Each FILE is converted with the same "
+    "settings into FILE-aligned.kdr (the last four characters of FILE replaced); the "
+    "input is never changed.";
+
+int UsageError(std::ostream& err, const std::string& message) {
+  err << "kdr-align: " << message << "\nRun with --help for more information.\n";
+  return kExitUsage;
+}
+
+void ListPresets(std::ostream& out) {
+  const auto& presets = PreampPresets();
+  for (std::size_t i = 0; i < presets.size(); ++i) {
+    out << (i < 10 ? " " : "") << i << "  " << presets[i].label << '\n';
+  }
+}
+
+}  // namespace
+
+ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  CLI::App app(kDescription, "kdr-align");
+  app.set_version_flag("--version", std::string("kdr-align ") + ZENTREL_VERSION);
+
+  AlignRequest request;
+  std::string highpass, lowpass, separator, headstage, channels, output;
+  bool listPresets = false;
+  app.add_option("--preset", request.chain.preset,
+                 "preamp preset, its position 0..11 in the preset list (see --list-presets)")
+      ->check(CLI::Range(0, kPreampPresetCount - 1))
+      ->default_str("0");
+  app.add_option("--highpass", highpass,
+                 "arbitrary preamp highpass, replacing the preset's: T = none, butterworth, "
+                 "bessel or elliptic, P = 1, 2 or 4 poles, F = corner in Hz (at least 0.0249)")
+      ->type_name("T:P:F");
+  app.add_option("--lowpass", lowpass,
+                 "arbitrary preamp lowpass, replacing the preset's; same form (for T = none, "
+                 ":P:F may be left out)")
+      ->type_name("T:P:F");
+  app.add_option("--separator", separator,
+                 "enables the separator lowpass: T = butterworth, bessel or elliptic, "
+                 "P = 2, 4, 6, 8, 10 or 12 poles, F = corner in Hz")
+      ->type_name("T:P:F");
+  app.add_option("--headstage", headstage, "headstage coupling: dc, ac (0.3 Hz) or vlsi (0.8 Hz); default dc")
+      ->type_name("dc|ac|vlsi");
+  app.add_flag("--breakout", request.chain.breakoutBoard,
+               "the AC-coupled breakout board's highpass is part of the chain");
+  app.add_option("--channels", channels,
+                 "slow channels to align, numbered from 1, e.g. 1,3,5-8; default: every slow "
+                 "channel of at most 2000 Hz")
+      ->type_name("LIST");
+  app.add_option("-o,--output", output, "output path, with exactly one FILE")->type_name("PATH");
+  app.add_flag("-q,--quiet", request.quiet, "no progress display");
+  app.add_flag("--list-presets", listPresets, "lists the preamp presets and their positions");
+  app.add_option("FILE", request.files, "KDR recordings to convert")->type_name("");
+
+  std::vector<const char*> argv{"kdr-align"};
+  for (const std::string& arg : args) {
+    argv.push_back(arg.c_str());
+  }
+  try {
+    app.parse(static_cast<int>(argv.size()), argv.data());
+  } catch (const CLI::Success& success) {
+    return {std::nullopt, app.exit(success, out, err)};
+  } catch (const CLI::ParseError& error) {
+    return {std::nullopt, UsageError(err, error.what())};
+  }
+
+  if (listPresets) {
+    ListPresets(out);
+    return {std::nullopt, kExitSuccess};
+  }
+  std::string error;
+  const struct {
+    const std::string& text;
+    const char* name;
+    FilterRole role;
+    std::optional<FilterChoice>& target;
+  } filters[] = {
+      {highpass, "--highpass", FilterRole::Highpass, request.chain.highpass},
+      {lowpass, "--lowpass", FilterRole::Lowpass, request.chain.lowpass},
+      {separator, "--separator", FilterRole::Separator, request.chain.separator},
+  };
+  for (const auto& filter : filters) {
+    if (app.count(filter.name) == 0) {
+      continue;
+    }
+    filter.target = ParseFilter(filter.text, filter.role, error);
+    if (!filter.target) {
+      return {std::nullopt, UsageError(err, std::string(filter.name) + ": " + error)};
+    }
+  }
+  if (app.count("--headstage") != 0) {
+    const std::optional<HeadstageCoupling> coupling = ParseHeadstage(headstage, error);
+    if (!coupling) {
+      return {std::nullopt, UsageError(err, "--headstage: " + error)};
+    }
+    request.chain.headstage = *coupling;
+  }
+  if (app.count("--channels") != 0) {
+    request.channels = ParseChannelList(channels, error);
+    if (!request.channels) {
+      return {std::nullopt, UsageError(err, "--channels: " + error)};
+    }
+  }
+  if (request.files.empty()) {
+    return {std::nullopt, UsageError(err, "no FILE given")};
+  }
+  if (app.count("--output") != 0) {
+    if (request.files.size() != 1) {
+      return {std::nullopt, UsageError(err, "-o/--output takes exactly one FILE")};
+    }
+    request.output = output;
+  }
+  return {std::move(request), kExitSuccess};
+}
+
+}  // namespace zentrel::cli
