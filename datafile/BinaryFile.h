@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace zentrel {
@@ -31,8 +32,9 @@ class InputFile {
 
  private:
   std::FILE* file_ = nullptr;
+  std::unique_ptr<char[]> buffer_;  // the stream's read buffer
   std::uint64_t length_ = 0;
-  bool failed_ = false;
+  mutable bool failed_ = false;  // Position() records its failure too
 };
 
 class OutputFile {
@@ -54,6 +56,7 @@ class OutputFile {
 
  private:
   std::FILE* file_ = nullptr;
+  std::unique_ptr<char[]> buffer_;  // the stream's write buffer
   bool failed_ = false;
 };
 

@@ -30,12 +30,12 @@ enum class Fault {
   EventCountAboveLimit,         // eventChannelCount 65
   SlowCountNegative,            // slowChannelCount -1
   SlowCountAboveLimit,          // slowChannelCount 1025
-  ShorterThanHeaders,           // the file stops halfway through the slow channel headers
+  ShorterThanHeaders,           // the file stops halfway through its last slow channel header
   SlowHeaderChannelOutOfRange,  // the last slow header carries channel 1024 (and has no blocks)
   NegativeWaveforms,            // an extra spike block with waveforms -1, words 32, no payload
   NegativeWords,                // an extra continuous block with waveforms 1, words -5, no payload
   OversizedBlock,               // an extra spike block of 2 x 16385 samples, payload included
-  OversizedContinuousBlock,     // one continuous block of 32769 samples
+  OversizedContinuousBlock,     // one continuous block of 32769 samples (3 waveforms of 10923)
   ContinuousChannelOutOfRange,  // an extra continuous block of channel 1024 with 100 samples
   FastRateZero,                 // fastRate 0 in the header (timing still follows spec.fastRate)
   FastRateNegative,             // fastRate -40000 in the header (likewise)
@@ -55,7 +55,7 @@ struct RecordingSpec {
   int spikeChannels = 2;                      // spike channel headers; spike blocks when > 0
   int eventChannels = 2;                      // event channel headers; event blocks when > 0
   double seconds = 10;                        // length of the recording
-  std::int32_t blockSamples = 2000;           // samples of the largest continuous block (1..32768)
+  std::int32_t blockSamples = 2000;           // samples of the largest continuous block (1..32767)
   bool varyBlockSizes = false;                // blocks of 1/4 to all of blockSamples; each channel's first is full
   double gapProbability = 0;                  // chance that a continuous block is followed by a gap
   bool fractionalGaps = false;                // gaps also shift by ticks that are not a whole sample

@@ -1,0 +1,131 @@
+// Whole-file streams over stdio with 1 MiB buffers; every failed call is recorded.
+#include "datafile/BinaryFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zentrel {
+
+namespace {
+
+constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+
+}  // namespace
+
+InputFile::~InputFile() { Close(); }
+
+bool InputFile::Open(const std::string& path) {
+  Close();
+  failed_ = false;
+  length_ = 0;
+  // Non-blocking, so that opening a FIFO cannot hang before it is refused below.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return false;
+  }
+  file_ = ::fdopen(fd, "rb");
+  if (file_ == nullptr) {
+    ::close(fd);
+    return false;
+  }
+  buffer_ = std::make_unique<char[]>(kBufferSize);
+  if (std::setvbuf(file_, buffer_.get(), _IOFBF, kBufferSize) != 0) {
+    Close();
+    return false;
+  }
+  length_ = static_cast<std::uint64_t>(info.st_size);
+  return true;
+}
+
+std::size_t InputFile::Read(void* data, std::size_t n) {
+  if (file_ == nullptr) {
+    failed_ = true;
+    return 0;
+  }
+  if (n == 0) return 0;
+  const std::size_t got = std::fread(data, 1, n, file_);
+  if (got < n && std::ferror(file_) != 0) failed_ = true;
+  return got;
+}
+
+std::uint64_t InputFile::Position() const {
+  if (file_ == nullptr) {
+    failed_ = true;
+    return 0;
+  }
+  const off_t position = ::ftello(file_);
+  if (position < 0) {
+    failed_ = true;
+    return 0;
+  }
+  return static_cast<std::uint64_t>(position);
+}
+
+bool InputFile::Seek(std::uint64_t position) {
+  if (file_ == nullptr || position > static_cast<std::uint64_t>(INT64_MAX) ||
+      ::fseeko(file_, static_cast<off_t>(position), SEEK_SET) != 0) {
+    failed_ = true;
+    return false;
+  }
+  return true;
+}
+
+void InputFile::Close() {
+  if (file_ != nullptr) {
+    std::fclose(file_);
+    file_ = nullptr;
+  }
+  buffer_.reset();
+}
+
+OutputFile::~OutputFile() { Close(); }
+
+bool OutputFile::Create(const std::string& path) {
+  Close();
+  failed_ = false;
+  file_ = std::fopen(path.c_str(), "wbe");
+  if (file_ == nullptr) return false;
+  buffer_ = std::make_unique<char[]>(kBufferSize);
+  if (std::setvbuf(file_, buffer_.get(), _IOFBF, kBufferSize) != 0) {
+    std::fclose(file_);
+    file_ = nullptr;
+    buffer_.reset();
+    return false;
+  }
+  return true;
+}
+
+bool OutputFile::Write(const void* data, std::size_t n) {
+  if (failed_) return false;
+  if (file_ == nullptr) {
+    failed_ = true;
+    return false;
+  }
+  if (n == 0) return true;
+  if (std::fwrite(data, 1, n, file_) != n) {
+    failed_ = true;
+    return false;
+  }
+  return true;
+}
+
+bool OutputFile::Close() {
+  if (file_ != nullptr) {
+    if (std::fflush(file_) != 0 || std::ferror(file_) != 0) failed_ = true;
+    if (std::fclose(file_) != 0) failed_ = true;
+    file_ = nullptr;
+  }
+  buffer_.reset();
+  return !failed_;
+}
+
+}  // namespace zentrel

@@ -1,0 +1,567 @@
+// Streams a synthetic recording to disk: headers first, then the blocks of every
+// channel merged in timestamp order, with the chosen features and fault.
+#include "tools/kdrgen/Recording.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <set>
+
+#include "datafile/BinaryFile.h"
+#include "datafile/KdrRecords.h"
+#include "tools/kdrgen/FieldPotential.h"
+#include "tools/kdrgen/Random.h"
+
+namespace zentrel::gen {
+
+namespace {
+
+constexpr std::int16_t kSpikeBlockType = 1;
+constexpr std::int16_t kEventBlockType = 4;
+constexpr int kSpikeWords = 32;
+constexpr std::int32_t kOutOfRangeChannel = kSlowChannelNumbers;  // 1024
+constexpr double kMaxTicks = 4.0e9;  // keeps every timestamp below 2^32 with room for gaps
+
+// Independent random sequences drawn from the one seed, so that switching one
+// feature on does not change the others.
+enum RandomStream : std::uint64_t {
+  kScrambleStream = 1,
+  kSpikeStream,
+  kEventStream,
+  kStrayStream,
+  kStartStream,
+  kLayoutStreams = 1000,  // + header index
+  kSignalStreams = 3000,  // + header index
+};
+
+bool IsBlockFault(Fault f) {
+  switch (f) {
+    case Fault::NegativeWaveforms:
+    case Fault::NegativeWords:
+    case Fault::OversizedBlock:
+    case Fault::OversizedContinuousBlock:
+    case Fault::ContinuousChannelOutOfRange:
+    case Fault::OverlappingBlocks:
+    case Fault::BackwardsBlocks:
+    case Fault::MultiWaveformContinuousBlock:
+    case Fault::OneWaveformZeroWords:
+    case Fault::EndsInsidePayload:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool InAlignableRange(std::int32_t freq) { return freq >= 1 && freq <= 2000; }
+
+// The slow channels as written: the rate faults change rates before anything is generated.
+std::vector<SlowChannelSpec> EffectiveChannels(const RecordingSpec& spec) {
+  std::vector<SlowChannelSpec> channels = spec.slowChannels;
+  if (spec.fault == Fault::RateNotDividingFastRate) {
+    for (SlowChannelSpec& c : channels) {
+      if (InAlignableRange(c.freq)) c.freq = 1024;
+    }
+  } else if (spec.fault == Fault::TwoSlowRates) {
+    SlowChannelSpec* first = nullptr;
+    SlowChannelSpec* last = nullptr;
+    for (SlowChannelSpec& c : channels) {
+      if (!InAlignableRange(c.freq)) continue;
+      if (first == nullptr) first = &c;
+      else last = &c;
+    }
+    if (first != nullptr && last != nullptr) last->freq = first->freq / 2;
+  }
+  return channels;
+}
+
+// Whether header i gets continuous blocks.
+bool HasBlocks(const RecordingSpec& spec, const std::vector<SlowChannelSpec>& channels, std::size_t i) {
+  if (channels[i].freq <= 0) return false;
+  const bool last = i + 1 == channels.size();
+  if (last && (spec.fault == Fault::SlowHeaderChannelOutOfRange || spec.fault == Fault::DuplicateSlowChannel)) {
+    return false;
+  }
+  return true;
+}
+
+std::int64_t TotalSamples(const RecordingSpec& spec, std::int32_t freq) {
+  return static_cast<std::int64_t>(std::llround(spec.seconds * freq));
+}
+
+// One slow channel's run of continuous blocks.
+struct ChannelRun {
+  ChannelRun(const RecordingSpec& spec, const SlowChannelSpec& c, std::size_t index)
+      : channel(static_cast<std::int16_t>(c.channel)),
+        freq(c.freq),
+        totalSamples(TotalSamples(spec, c.freq)),
+        signal(c.freq, spec.seed, kSignalStreams + index),
+        layout(spec.seed, kLayoutStreams + index) {}
+
+  bool Done() const { return sampleClock >= totalSamples; }
+
+  std::int16_t channel;
+  std::int32_t freq;
+  std::int64_t totalSamples;
+  std::int64_t sampleClock = 0;   // sample position on the channel's time axis, gaps included
+  std::uint64_t extraTicks = 0;   // ticks added by gaps that are not whole samples
+  std::int64_t blocksWritten = 0;
+  std::uint64_t previousStart = 0;
+  std::uint64_t previousTicks = 0;
+  FieldPotential signal;
+  Random layout;
+};
+
+class RecordingWriter {
+ public:
+  RecordingWriter(const RecordingSpec& spec, OutputFile& file)
+      : spec_(spec),
+        channels_(EffectiveChannels(spec)),
+        file_(file),
+        scramble_(spec.seed, kScrambleStream),
+        spikes_(spec.seed, kSpikeStream),
+        events_(spec.seed, kEventStream) {}
+
+  void Write() {
+    Random start(spec_.seed, kStartStream);
+    startTick_ = static_cast<std::uint64_t>(start.Between(200, 2000));
+    endTick_ = startTick_ + static_cast<std::uint64_t>(spec_.seconds * spec_.fastRate);
+    if (!WriteHeaders()) return;  // the file ends inside its headers
+    PrepareRuns();
+    PrepareSpikes();
+    PrepareEvents();
+    WriteBlocks();
+    WriteEnd();
+  }
+
+ private:
+  // --- headers ---
+
+  bool WriteHeaders() {
+    std::vector<std::uint8_t> bytes;
+    FileHeader fh;
+    if (spec_.scrambleUninterpretedBytes) {
+      Scramble(fh.bytes.data(), 0, 136);
+      Scramble(fh.bytes.data(), 152, 6656);
+    }
+    fh.setFastRate(spec_.fastRate);
+    fh.setSpikeChannelCount(spec_.spikeChannels);
+    fh.setEventChannelCount(spec_.eventChannels);
+    fh.setSlowChannelCount(static_cast<std::int32_t>(channels_.size()));
+    for (std::size_t i = 0; i < channels_.size(); ++i) {
+      if (!HasBlocks(spec_, channels_, i)) continue;
+      const auto count = spec_.scrambleUninterpretedBytes
+                             ? static_cast<std::int32_t>(scramble_.Between(1, 1 << 30))
+                             : 1;
+      fh.setSlowChannelDataCount(channels_[i].channel, count);
+    }
+    switch (spec_.fault) {
+      case Fault::SpikeCountNegative: fh.setSpikeChannelCount(-1); break;
+      case Fault::SpikeCountAboveLimit: fh.setSpikeChannelCount(kMaxSpikeChannels + 1); break;
+      case Fault::EventCountNegative: fh.setEventChannelCount(-1); break;
+      case Fault::EventCountAboveLimit: fh.setEventChannelCount(kMaxEventChannels + 1); break;
+      case Fault::SlowCountNegative: fh.setSlowChannelCount(-1); break;
+      case Fault::SlowCountAboveLimit: fh.setSlowChannelCount(kMaxSlowChannels + 1); break;
+      case Fault::FastRateZero: fh.setFastRate(0); break;
+      case Fault::FastRateNegative: fh.setFastRate(-spec_.fastRate); break;
+      default: break;
+    }
+    Append(bytes, fh.bytes);
+
+    for (int i = 0; i < spec_.spikeChannels; ++i) {
+      SpikeChannelHeader h;
+      if (spec_.scrambleUninterpretedBytes) Scramble(h.bytes.data(), 0, h.bytes.size());
+      Append(bytes, h.bytes);
+    }
+    for (int i = 0; i < spec_.eventChannels; ++i) {
+      EventChannelHeader h;
+      if (spec_.scrambleUninterpretedBytes) Scramble(h.bytes.data(), 0, h.bytes.size());
+      Append(bytes, h.bytes);
+    }
+    for (std::size_t i = 0; i < channels_.size(); ++i) {
+      const SlowChannelSpec& c = channels_[i];
+      SlowChannelHeader h;
+      if (spec_.scrambleUninterpretedBytes) {
+        Scramble(h.bytes.data(), 40, h.bytes.size());
+      }
+      h.setName(c.name);
+      if (spec_.scrambleUninterpretedBytes) {
+        Scramble(h.bytes.data(), c.name.size() + 1, 32);  // after the name's NUL
+      }
+      std::int32_t channel = c.channel;
+      const bool last = i + 1 == channels_.size();
+      if (last && spec_.fault == Fault::SlowHeaderChannelOutOfRange) channel = kOutOfRangeChannel;
+      if (last && spec_.fault == Fault::DuplicateSlowChannel) channel = channels_.front().channel;
+      h.setChannel(channel);
+      h.setFreq(c.freq);
+      Append(bytes, h.bytes);
+    }
+
+    if (spec_.fault == Fault::ShorterThanHeaders) {
+      // Cut inside the last header: half of a slow channel header short.
+      bytes.resize(bytes.size() - SlowChannelHeader::kSize / 2);
+      file_.Write(bytes.data(), bytes.size());
+      return false;
+    }
+    file_.Write(bytes.data(), bytes.size());
+    return true;
+  }
+
+  // --- streams ---
+
+  void PrepareRuns() {
+    for (std::size_t i = 0; i < channels_.size(); ++i) {
+      if (!HasBlocks(spec_, channels_, i)) continue;
+      runs_.push_back(std::make_unique<ChannelRun>(spec_, channels_[i], i));
+    }
+    target_ = runs_.empty() ? nullptr : runs_.front().get();
+  }
+
+  void PrepareSpikes() {
+    if (spec_.spikeChannels <= 0 || spec_.spikeByteShare <= 0) return;
+    const double bs = spec_.blockSamples;
+    const double meanBlock = spec_.varyBlockSizes ? (std::max(1.0, std::floor(bs / 4)) + bs) / 2 : bs;
+    double continuousBytesPerSecond = 0;
+    for (const auto& run : runs_) continuousBytesPerSecond += run->freq * (2.0 + 16.0 / meanBlock);
+    const double spikeBytesPerSecond = spec_.spikeByteShare / (1.0 - spec_.spikeByteShare) * continuousBytesPerSecond;
+    const double spikesPerSecond = continuousBytesPerSecond > 0
+                                       ? spikeBytesPerSecond / (16.0 + 2.0 * kSpikeWords)
+                                       : 10.0 * spec_.spikeChannels;
+    spikeInterval_ = spec_.fastRate / spikesPerSecond;
+    // Each spike channel has its own waveform: a sharp trough and a slower peak.
+    for (int c = 0; c < spec_.spikeChannels; ++c) {
+      const double amplitude = 1500 + 4500 * spikes_.Uniform();
+      std::array<double, kSpikeWords> shape{};
+      for (int i = 0; i < kSpikeWords; ++i) {
+        const double trough = (i - 8) / 1.8;
+        const double peak = (i - 15) / 4.0;
+        shape[i] = amplitude * (-std::exp(-trough * trough) + 0.35 * std::exp(-peak * peak));
+      }
+      spikeShapes_.push_back(shape);
+    }
+    nextSpike_ = static_cast<double>(startTick_) + spikes_.Exponential(spikeInterval_);
+  }
+
+  void PrepareEvents() {
+    if (spec_.eventChannels <= 0) return;
+    eventInterval_ = spec_.fastRate / (0.5 * spec_.eventChannels);  // one every two seconds per channel
+    nextEvent_ = static_cast<double>(startTick_) + events_.Exponential(eventInterval_);
+  }
+
+  std::uint64_t TimestampAt(const ChannelRun& run, std::int64_t sample) const {
+    return startTick_ + static_cast<std::uint64_t>(sample) * static_cast<std::uint64_t>(spec_.fastRate) /
+                            static_cast<std::uint64_t>(run.freq) +
+           run.extraTicks;
+  }
+
+  void WriteBlocks() {
+    const auto spikeTick = [&] { return static_cast<std::uint64_t>(nextSpike_); };
+    const auto eventTick = [&] { return static_cast<std::uint64_t>(nextEvent_); };
+    for (;;) {
+      ChannelRun* earliest = nullptr;
+      std::uint64_t earliestTick = std::numeric_limits<std::uint64_t>::max();
+      for (const auto& run : runs_) {
+        if (run->Done()) continue;
+        const std::uint64_t t = TimestampAt(*run, run->sampleClock);
+        if (t < earliestTick) {
+          earliestTick = t;
+          earliest = run.get();
+        }
+      }
+      const bool spikeDue = spikeInterval_ > 0 && spikeTick() < endTick_;
+      const bool eventDue = eventInterval_ > 0 && eventTick() < endTick_;
+      if (spikeDue && spikeTick() < earliestTick && (!eventDue || spikeTick() <= eventTick())) {
+        WriteSpike(spikeTick());
+        nextSpike_ += spikes_.Exponential(spikeInterval_);
+      } else if (eventDue && eventTick() < earliestTick) {
+        WriteEvent(eventTick());
+        nextEvent_ += events_.Exponential(eventInterval_);
+      } else if (earliest != nullptr) {
+        WriteContinuous(*earliest, earliestTick);
+      } else {
+        break;
+      }
+      if (file_.Failed()) return;
+    }
+  }
+
+  void WriteContinuous(ChannelRun& run, std::uint64_t timestamp) {
+    std::int64_t n = spec_.blockSamples;
+    if (spec_.varyBlockSizes && run.blocksWritten > 0) {
+      n = run.layout.Between(std::max(1, spec_.blockSamples / 4), spec_.blockSamples);
+    }
+    n = std::min(n, run.totalSamples - run.sampleClock);
+    std::int16_t waveforms = 1;
+    std::int64_t words = n;
+
+    if (&run == target_ && !faultPlaced_ && IsBlockFault(spec_.fault) && spec_.fault != Fault::EndsInsidePayload &&
+        run.blocksWritten >= 1 && (3 * run.sampleClock >= run.totalSamples || run.sampleClock + n >= run.totalSamples)) {
+      faultPlaced_ = true;
+      switch (spec_.fault) {
+        case Fault::NegativeWaveforms:
+          WriteBlock(kSpikeBlockType, timestamp, 1, -1, kSpikeWords, {});
+          break;
+        case Fault::NegativeWords:
+          WriteBlock(kContinuousBlockType, timestamp, run.channel, 1, -5, {});
+          break;
+        case Fault::OversizedBlock: {
+          std::vector<std::int16_t> payload(2 * 16385);
+          for (auto& s : payload) s = static_cast<std::int16_t>(spikes_.Between(-200, 200));
+          WriteBlock(kSpikeBlockType, timestamp, 1, 2, 16385, payload);
+          break;
+        }
+        case Fault::ContinuousChannelOutOfRange: {
+          std::vector<std::int16_t> payload(100);
+          run.signal.Generate(payload);
+          WriteBlock(kContinuousBlockType, timestamp, static_cast<std::int16_t>(kOutOfRangeChannel), 1, 100, payload);
+          break;
+        }
+        case Fault::OneWaveformZeroWords:
+          WriteBlock(kContinuousBlockType, timestamp, run.channel, 1, 0, {});
+          break;
+        case Fault::OversizedContinuousBlock:
+          // One waveform cannot exceed 32767 samples: three of 10923 make 32769.
+          waveforms = 3;
+          words = 10923;
+          n = waveforms * words;
+          break;
+        case Fault::OverlappingBlocks:
+          timestamp -= run.previousTicks / 2;
+          break;
+        case Fault::BackwardsBlocks:
+          timestamp = run.previousStart - std::min(run.previousStart, run.previousTicks);
+          break;
+        case Fault::MultiWaveformContinuousBlock:
+          n = std::max<std::int64_t>(2, n - n % 2);
+          waveforms = 2;
+          words = n / 2;
+          break;
+        default:
+          break;
+      }
+    }
+
+    // Header-only continuous blocks: the first data channel always gets one after its
+    // first block, the others now and then.
+    if (spec_.zeroWaveformBlocks && run.blocksWritten >= 1 &&
+        ((&run == target_ && run.blocksWritten == 1) || run.layout.Chance(0.05))) {
+      const auto words0 = static_cast<std::int16_t>(run.layout.Between(1, spec_.blockSamples));
+      WriteBlock(kContinuousBlockType, timestamp, run.channel, 0, words0, {});
+    }
+
+    samples_.resize(static_cast<std::size_t>(n));
+    run.signal.Generate(samples_);
+    WriteBlock(kContinuousBlockType, timestamp, run.channel, waveforms, static_cast<std::int16_t>(words), samples_);
+
+    const std::uint64_t ticks =
+        static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(spec_.fastRate) / static_cast<std::uint64_t>(run.freq);
+    run.previousStart = timestamp;
+    run.previousTicks = ticks;
+    run.sampleClock += n;
+    ++run.blocksWritten;
+
+    if (spec_.gapProbability > 0 && !run.Done() &&
+        ((&run == target_ && run.blocksWritten == 2) || run.layout.Chance(spec_.gapProbability))) {
+      AddGap(run, &run == target_ && run.blocksWritten == 2);
+    }
+  }
+
+  void AddGap(ChannelRun& run, bool forced) {
+    const std::int64_t ticksPerSample = spec_.fastRate / run.freq;
+    std::int64_t extra = 0;
+    if (spec_.fractionalGaps && ticksPerSample > 1 && (forced || run.layout.Chance(0.5))) {
+      extra = run.layout.Between(1, ticksPerSample - 1);
+    }
+    std::int64_t samples = run.layout.Between(extra > 0 ? 0 : 1, spec_.blockSamples);
+    if (forced) samples = std::max<std::int64_t>(samples, 1);  // a gap of whole samples plus a remainder
+    run.sampleClock += samples;
+    run.extraTicks += static_cast<std::uint64_t>(extra);
+  }
+
+  void WriteSpike(std::uint64_t timestamp) {
+    const auto c = static_cast<std::size_t>(spikes_.Between(0, spec_.spikeChannels - 1));
+    const double scale = 0.85 + 0.3 * spikes_.Uniform();
+    std::array<std::int16_t, kSpikeWords> payload{};
+    for (int i = 0; i < kSpikeWords; ++i) {
+      const double v = scale * spikeShapes_[c][i] + 150 * spikes_.Symmetric();
+      payload[i] = static_cast<std::int16_t>(std::clamp(std::round(v), -32767.0, 32767.0));
+    }
+    WriteBlock(kSpikeBlockType, timestamp, static_cast<std::int16_t>(c + 1), 1, kSpikeWords, payload);
+  }
+
+  void WriteEvent(std::uint64_t timestamp) {
+    const auto c = static_cast<std::int16_t>(events_.Between(1, spec_.eventChannels));
+    WriteBlock(kEventBlockType, timestamp, c, 0, 0, {});
+  }
+
+  void WriteEnd() {
+    if (file_.Failed()) return;
+    if (spec_.fault == Fault::EndsInsidePayload && target_ != nullptr) {
+      // A last block whose payload stops halfway.
+      ChannelRun& run = *target_;
+      const std::int64_t words = spec_.blockSamples;
+      samples_.resize(static_cast<std::size_t>(words));
+      run.signal.Generate(samples_);
+      const DataBlockHeader header = Header(kContinuousBlockType, TimestampAt(run, run.sampleClock), run.channel, 1,
+                                            static_cast<std::int16_t>(words));
+      block_.assign(header.bytes.begin(), header.bytes.end());
+      AppendSamples(samples_);
+      block_.resize(DataBlockHeader::kSize + static_cast<std::size_t>(words));  // half of 2 x words bytes
+      file_.Write(block_.data(), block_.size());
+      return;
+    }
+    if (spec_.trailingStrayBytes > 0) {
+      Random stray(spec_.seed, kStrayStream);
+      std::vector<std::uint8_t> bytes(static_cast<std::size_t>(spec_.trailingStrayBytes));
+      for (auto& b : bytes) b = stray.Byte();
+      file_.Write(bytes.data(), bytes.size());
+    }
+  }
+
+  // --- block output ---
+
+  DataBlockHeader Header(std::int16_t type, std::uint64_t timestamp, std::int16_t channel, std::int16_t waveforms,
+                         std::int16_t words) {
+    DataBlockHeader h;
+    if (spec_.scrambleUninterpretedBytes) {
+      Scramble(h.bytes.data(), 2, 4);
+      Scramble(h.bytes.data(), 10, 12);
+    }
+    h.setType(type);
+    h.setTimestamp(static_cast<std::uint32_t>(timestamp));
+    h.setChannel(channel);
+    h.setWaveforms(waveforms);
+    h.setWords(words);
+    return h;
+  }
+
+  void WriteBlock(std::int16_t type, std::uint64_t timestamp, std::int16_t channel, std::int16_t waveforms,
+                  std::int16_t words, std::span<const std::int16_t> payload) {
+    const DataBlockHeader header = Header(type, timestamp, channel, waveforms, words);
+    block_.assign(header.bytes.begin(), header.bytes.end());
+    AppendSamples(payload);
+    file_.Write(block_.data(), block_.size());
+  }
+
+  void AppendSamples(std::span<const std::int16_t> samples) {
+    const std::size_t start = block_.size();
+    block_.resize(start + 2 * samples.size());
+    std::uint8_t* out = block_.data() + start;
+    if constexpr (std::endian::native == std::endian::little) {
+      if (!samples.empty()) std::memcpy(out, samples.data(), 2 * samples.size());
+    } else {
+      for (std::size_t i = 0; i < samples.size(); ++i) le::WriteI16(out + 2 * i, samples[i]);
+    }
+  }
+
+  template <std::size_t N>
+  static void Append(std::vector<std::uint8_t>& out, const std::array<std::uint8_t, N>& bytes) {
+    out.insert(out.end(), bytes.begin(), bytes.end());
+  }
+
+  void Scramble(std::uint8_t* bytes, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) bytes[i] = scramble_.Byte();
+  }
+
+  const RecordingSpec& spec_;
+  const std::vector<SlowChannelSpec> channels_;
+  OutputFile& file_;
+  Random scramble_, spikes_, events_;
+  std::uint64_t startTick_ = 0, endTick_ = 0;
+  std::vector<std::unique_ptr<ChannelRun>> runs_;
+  ChannelRun* target_ = nullptr;  // where block faults go: the first channel with data
+  bool faultPlaced_ = false;
+  double spikeInterval_ = 0, nextSpike_ = 0;  // in ticks
+  double eventInterval_ = 0, nextEvent_ = 0;
+  std::vector<std::array<double, kSpikeWords>> spikeShapes_;
+  std::vector<std::int16_t> samples_;
+  std::vector<std::uint8_t> block_;
+};
+
+}  // namespace
+
+bool CheckSpec(const RecordingSpec& spec, std::string& error) {
+  const auto fail = [&](std::string message) {
+    error = std::move(message);
+    return false;
+  };
+  if (spec.fastRate <= 0) return fail("The timestamp clock (fast rate) must be above 0 Hz.");
+  if (!(spec.seconds > 0) || spec.seconds * spec.fastRate > kMaxTicks) {
+    return fail("The length must be above 0 s and short enough for 32-bit timestamps (" +
+                std::to_string(static_cast<long long>(kMaxTicks / spec.fastRate)) + " s at this fast rate).");
+  }
+  if (spec.spikeChannels < 0 || spec.spikeChannels > kMaxSpikeChannels) return fail("Spike channels must be 0 to 512.");
+  if (spec.eventChannels < 0 || spec.eventChannels > kMaxEventChannels) return fail("Event channels must be 0 to 64.");
+  if (spec.slowChannels.size() > static_cast<std::size_t>(kMaxSlowChannels)) return fail("At most 1024 slow channels.");
+  // words is a 16-bit field, so one waveform carries at most 32767 samples.
+  if (spec.blockSamples < 1 || spec.blockSamples > 32767) return fail("Block samples must be 1 to 32767.");
+  if (!(spec.gapProbability >= 0 && spec.gapProbability <= 1)) return fail("The gap probability must be 0 to 1.");
+  if (!(spec.spikeByteShare >= 0 && spec.spikeByteShare <= 0.9)) return fail("The spike byte share must be 0 to 0.9.");
+  if (spec.trailingStrayBytes < 0 || spec.trailingStrayBytes > 15) return fail("Trailing stray bytes must be 0 to 15.");
+  std::set<std::int32_t> numbers;
+  for (const SlowChannelSpec& c : spec.slowChannels) {
+    const std::string which = "Slow channel " + std::to_string(c.channel);
+    if (c.channel < 0 || c.channel >= kSlowChannelNumbers) return fail(which + ": numbers run from 0 to 1023.");
+    if (!numbers.insert(c.channel).second) return fail(which + " is given twice.");
+    if (c.name.size() > 31) return fail(which + ": the name is longer than 31 characters.");
+    if (c.freq > spec.fastRate) return fail(which + ": the rate is above the fast rate.");
+  }
+
+  const auto channels = EffectiveChannels(spec);
+  std::size_t alignable = 0;
+  for (const SlowChannelSpec& c : spec.slowChannels) alignable += InAlignableRange(c.freq) ? 1 : 0;
+  std::int64_t targetSamples = 0;
+  for (std::size_t i = 0; i < channels.size(); ++i) {
+    if (HasBlocks(spec, channels, i)) {
+      targetSamples = TotalSamples(spec, channels[i].freq);
+      break;
+    }
+  }
+  const std::string faultName(FaultName(spec.fault));
+  if (IsBlockFault(spec.fault) && targetSamples <= spec.blockSamples) {
+    return fail("The fault " + faultName + " needs a slow channel with data of more than one block.");
+  }
+  if ((spec.fault == Fault::SlowHeaderChannelOutOfRange || spec.fault == Fault::ShorterThanHeaders) &&
+      spec.slowChannels.empty()) {
+    return fail("The fault " + faultName + " needs a slow channel.");
+  }
+  if (spec.fault == Fault::DuplicateSlowChannel && spec.slowChannels.size() < 2) {
+    return fail("The fault " + faultName + " needs two slow channels.");
+  }
+  if (spec.fault == Fault::TwoSlowRates && alignable < 2) {
+    return fail("The fault " + faultName + " needs two slow channels of 1 to 2000 Hz.");
+  }
+  if (spec.fault == Fault::TwoSlowRates) {
+    for (const SlowChannelSpec& c : spec.slowChannels) {
+      if (InAlignableRange(c.freq)) {
+        if (c.freq < 2) return fail("The fault " + faultName + " needs a first rate of at least 2 Hz.");
+        break;
+      }
+    }
+  }
+  if (spec.fault == Fault::RateNotDividingFastRate &&
+      (alignable == 0 || spec.fastRate < 1024 || spec.fastRate % 1024 == 0)) {
+    return fail("The fault " + faultName + " needs a slow channel of 1 to 2000 Hz and a fast rate that 1024 does not divide.");
+  }
+  return true;
+}
+
+bool WriteRecording(const RecordingSpec& spec, const std::string& path, std::string& error) {
+  if (!CheckSpec(spec, error)) return false;
+  OutputFile file;
+  if (!file.Create(path)) {
+    error = "Cannot create " + path + ".";
+    return false;
+  }
+  RecordingWriter writer(spec, file);
+  writer.Write();
+  if (!file.Close()) {
+    error = "Cannot write " + path + " - the disk may be full.";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace zentrel::gen
