@@ -1,0 +1,134 @@
+// Loading one file, batches, and converting the loaded file.
+#include "app/FileLoader.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+
+#include "app/ControlIds.h"
+#include "convert/ConversionMessages.h"
+
+namespace zentrel::app {
+
+namespace {
+
+constexpr const char* kNoFileLoaded = "(no file loaded)";
+constexpr const char* kBatchPrompt = "Batch-process %d files?";
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+}  // namespace
+
+bool SelectionFitsNameBuffer(const std::vector<std::string>& paths, int bufferSize) {
+  if (paths.empty()) {
+    return true;
+  }
+  std::size_t needed = 0;
+  if (paths.size() == 1) {
+    needed = paths.front().size() + 2;
+  } else {
+    const std::string folder = FolderOf(paths.front());
+    needed = folder.size() + 1;
+    for (const std::string& path : paths) {
+      const std::size_t nameLength = path.size() - std::min(path.size(), FolderOf(path).size() + 1);
+      needed += nameLength + 1;
+    }
+    needed += 1;
+  }
+  return needed <= static_cast<std::size_t>(bufferSize);
+}
+
+FileLoader::FileLoader(WindowSystem& windowSystem, Converter& converter, ConversionFeedback& busy,
+                       ProgressStatus& progress, const SettingsPanel& panel)
+    : windowSystem_(windowSystem), converter_(converter), busy_(busy), progress_(progress), panel_(panel) {}
+
+void FileLoader::ResetFileState() {
+  converter_.ResetFileState();
+  shownFileName_.clear();
+}
+
+void FileLoader::OnLoadFile() {
+  BusyCursor busy(busy_);
+  ResetFileState();
+  if (LoadFile() != 0) {
+    ResetFileState();
+    window_->SetText(ids::kFileLabel, kNoFileLoaded);
+    progress_.SetStatus(text::kReady);
+    window_->Enable(ids::kConvertAndSave, false);
+    window_->Enable(ids::kSelectChannels, false);
+    return;
+  }
+  window_->SetText(ids::kFileLabel, shownFileName_);
+  progress_.SetStatus(text::kReady);
+  window_->Enable(ids::kConvertAndSave, true);
+  window_->Enable(ids::kSelectChannels, true);
+}
+
+int FileLoader::LoadFile() {
+  FileOpenRequest request;
+  request.filter = kKdrFileFilter;
+  request.defaultExtension = "kdr";
+  request.multipleSelection = true;
+  request.nameBufferSize = kFileNameBufferSize;
+  const FileOpenResult chosen = windowSystem_.OpenFiles(request);
+  if (!chosen.confirmed || chosen.paths.empty()) {
+    return -1;
+  }
+
+  const int count = static_cast<int>(std::min<std::size_t>(chosen.paths.size(), kMaxBatchFiles));
+  if (count > 1) {
+    const std::string question = text::FormatMessage(kBatchPrompt, count);
+    if (windowSystem_.MessageBox(question, MessageButtons::YesNo) == MessageAnswer::Yes) {
+      BatchProcess(chosen.paths, count);
+    }
+    return 0;
+  }
+
+  BusyCursor busy(busy_);
+  shownFileName_ = chosen.fileName;
+  // Opening, reading the headers and the initial selection of the channels of
+  // at most 2000 Hz; a failure has shown its message.
+  if (converter_.LoadFile(chosen.paths.front()) != 0) {
+    return -1;
+  }
+  return 0;
+}
+
+void FileLoader::BatchProcess(const std::vector<std::string>& paths, int count) {
+  BusyCursor busy(busy_);
+  progress_.LockWorkControls();
+  int succeeded = 0;
+  const int files = std::min(count, static_cast<int>(paths.size()));
+  for (int i = 0; i < files; ++i) {
+    const std::string& path = paths[static_cast<std::size_t>(i)];
+    ResetFileState();
+    if (converter_.LoadFile(path) != 0) {
+      // Kept so that "Convert and Save File..." after the batch retries this
+      // file and reports it again.
+      converter_.SetInputPath(path);
+      continue;
+    }
+    window_->SetText(ids::kFileLabel, path);
+    // Every file starts with all channels selected; the conversion itself drops
+    // the channels it cannot align.
+    converter_.State().selected.fill(true);
+    if (converter_.ConvertFile(true) == 0) {
+      ++succeeded;
+    }
+  }
+  windowSystem_.MessageBox(text::FormatMessage(text::kBatchSummary, succeeded, count), MessageButtons::OK);
+  progress_.UnlockWorkControls(panel_.Mode() == PreampMode::Predefined);
+  progress_.SetStatus(text::kReady);
+}
+
+void FileLoader::OnConvertAndSave() {
+  BusyCursor busy(busy_);
+  progress_.LockWorkControls();
+  converter_.ConvertFile(false);
+  progress_.UnlockWorkControls(panel_.Mode() == PreampMode::Predefined);
+}
+
+}  // namespace zentrel::app

@@ -1,0 +1,58 @@
+// The file side of the main window: "Load File..." (one file, or a batch of up to
+// 256 files converted with the current settings) and "Convert and Save File...".
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/ProgressStatus.h"
+#include "app/SettingsPanel.h"
+#include "app/WindowSystem.h"
+#include "convert/ConversionFeedback.h"
+#include "convert/Converter.h"
+
+namespace zentrel::app {
+
+inline constexpr int kMaxBatchFiles = 256;
+inline constexpr int kFileNameBufferSize = 0x20000;  // characters for all chosen names
+inline constexpr const char* kKdrFileFilter = "Kaldris Data Files (*.kdr)|*.kdr|All Files (*.*)|*.*||";
+
+// Whether the chosen paths fit a name buffer of bufferSize characters as the
+// open dialog fills it: one path with two terminating NULs, or the folder and
+// each name with a NUL each, and a final NUL.
+bool SelectionFitsNameBuffer(const std::vector<std::string>& paths, int bufferSize);
+
+class FileLoader {
+ public:
+  // busy is what holds the busy cursor (the main window).
+  FileLoader(WindowSystem& windowSystem, Converter& converter, ConversionFeedback& busy,
+             ProgressStatus& progress, const SettingsPanel& panel);
+
+  void Attach(DialogWindow& window) { window_ = &window; }
+
+  // The per-file reset, which also forgets the shown file name and input path.
+  void ResetFileState();
+
+  void OnLoadFile();
+  // The open dialog, then one file loaded or a batch run. 0 when a file was
+  // loaded, a batch was run or declined; -1 when the dialog was cancelled or the
+  // one chosen file could not be loaded.
+  int LoadFile();
+  // Converts the first count of paths, one after the other, and reports how many
+  // succeeded.
+  void BatchProcess(const std::vector<std::string>& paths, int count);
+  void OnConvertAndSave();
+
+  const std::string& ShownFileName() const { return shownFileName_; }
+
+ private:
+  WindowSystem& windowSystem_;
+  Converter& converter_;
+  ConversionFeedback& busy_;
+  ProgressStatus& progress_;
+  const SettingsPanel& panel_;
+  DialogWindow* window_ = nullptr;
+  std::string shownFileName_;
+};
+
+}  // namespace zentrel::app

@@ -1,0 +1,103 @@
+// The main window's start-up, its command wiring and its conversion feedback.
+#include "app/ZentrelDlg.h"
+
+#include "app/ControlIds.h"
+#include "app/SelectChannelsDialog.h"
+#include "app/WindowTemplates.h"
+
+namespace zentrel::app {
+
+namespace {
+
+constexpr const char* kProcessingCompleted = "Processing n files completed.";
+
+}  // namespace
+
+ZentrelDlg::ZentrelDlg(WindowSystem& windowSystem)
+    : windowSystem_(windowSystem),
+      converter_(*this),
+      panel_(windowSystem, converter_.Settings(), [this] { converter_.SettingsChanged(); }),
+      fileLoader_(windowSystem, converter_, *this, progress_, panel_) {}
+
+void ZentrelDlg::OnInitDialog(DialogWindow& window) {
+  window_ = &window;
+  fileLoader_.Attach(window);
+  window.AppendSystemMenuItem(ids::kAboutCommand, ids::kAboutMenuText);
+
+  // The oversampling factor is fixed at 2 (Converter::kOversampling).
+  fileLoader_.ResetFileState();
+  panel_.Start(window);
+  window.Enable(ids::kConvertAndSave, false);
+  window.Enable(ids::kSelectChannels, false);
+  progress_.Create(window);
+  window.SetFocus(ids::kLoadFile);
+}
+
+void ZentrelDlg::OnControlEvent(int id, ControlEvent event) {
+  if (event == ControlEvent::Clicked) {
+    switch (id) {
+      case ids::kLoadFile:
+        fileLoader_.OnLoadFile();
+        return;
+      case ids::kConvertAndSave:
+        fileLoader_.OnConvertAndSave();
+        return;
+      case ids::kSelectChannels:
+        OnSelectChannels();
+        return;
+      default:
+        break;
+    }
+  }
+  panel_.OnControlEvent(id, event);
+}
+
+// Enter outside a push button and Escape both end the program, as they end any
+// dialog.
+void ZentrelDlg::OnOK() { window_->EndDialog(kResultOK); }
+
+void ZentrelDlg::OnCancel() { window_->EndDialog(kResultCancel); }
+
+void ZentrelDlg::OnSystemCommand(int command) {
+  if ((command & ~0xF) == ids::kAboutCommand) {
+    OnAbout();
+  }
+}
+
+void ZentrelDlg::OnProcessingCompleted() {
+  BusyCursor busy(*this);
+  windowSystem_.MessageBox(kProcessingCompleted, MessageButtons::OK);
+  window_->PostClose();
+}
+
+void ZentrelDlg::OnSelectChannels() {
+  CSelectDlg dialog(windowSystem_, converter_.Headers(), converter_.State());
+  windowSystem_.RunModal(SelectChannelsTemplate(), dialog, window_);
+}
+
+void ZentrelDlg::OnAbout() {
+  CAboutDlg about;
+  windowSystem_.RunModal(AboutTemplate(), about, window_);
+}
+
+void ZentrelDlg::ShowMessage(const std::string& text) { windowSystem_.MessageBox(text, MessageButtons::OK); }
+
+void ZentrelDlg::SetStatus(const std::string& text) { progress_.SetStatus(text); }
+
+void ZentrelDlg::SetProgress(int position) { progress_.SetProgress(position); }
+
+void ZentrelDlg::PumpMessages() { windowSystem_.PumpEvents(); }
+
+void ZentrelDlg::BeginBusy() { windowSystem_.RaiseBusyCursor(); }
+
+void ZentrelDlg::EndBusy() { windowSystem_.LowerBusyCursor(); }
+
+void ZentrelDlg::ReadFrequencies(FilterSettings& settings) { panel_.ReadFrequencies(settings); }
+
+int RunZentrel(WindowSystem& windowSystem) {
+  ZentrelDlg window(windowSystem);
+  windowSystem.RunModal(MainWindowTemplate(), window, nullptr);
+  return 0;
+}
+
+}  // namespace zentrel::app

@@ -1,0 +1,69 @@
+// The main window: owns the conversion (headers, per-file tables, settings and
+// filter chain), wires its buttons to loading, conversion and channel selection,
+// and reports a running conversion through the status line and progress bar.
+#pragma once
+
+#include <string>
+
+#include "app/FileLoader.h"
+#include "app/ProgressStatus.h"
+#include "app/SettingsPanel.h"
+#include "app/WindowSystem.h"
+#include "convert/ConversionFeedback.h"
+#include "convert/Converter.h"
+
+namespace zentrel::app {
+
+// The About box: its OK button, Enter, Escape or the close box end it.
+class CAboutDlg : public DialogHandler {
+ public:
+  void OnInitDialog(DialogWindow& window) override { window_ = &window; }
+  void OnOK() override { window_->EndDialog(kResultOK); }
+  void OnCancel() override { window_->EndDialog(kResultCancel); }
+
+ private:
+  DialogWindow* window_ = nullptr;
+};
+
+class ZentrelDlg : public DialogHandler, public ConversionFeedback {
+ public:
+  explicit ZentrelDlg(WindowSystem& windowSystem);
+
+  // Window events.
+  void OnInitDialog(DialogWindow& window) override;
+  void OnControlEvent(int id, ControlEvent event) override;
+  void OnOK() override;
+  void OnCancel() override;
+  void OnSystemCommand(int command) override;
+  void OnProcessingCompleted() override;
+
+  // What a running conversion reports.
+  void ShowMessage(const std::string& text) override;
+  void SetStatus(const std::string& text) override;
+  void SetProgress(int position) override;
+  void PumpMessages() override;
+  void BeginBusy() override;
+  void EndBusy() override;
+  void ReadFrequencies(FilterSettings& settings) override;
+
+  void ResetFileState() { fileLoader_.ResetFileState(); }
+  void OnSelectChannels();
+  void OnAbout();
+
+  Converter& Conversion() { return converter_; }
+  const SettingsPanel& Panel() const { return panel_; }
+  const FileLoader& Files() const { return fileLoader_; }
+
+ private:
+  WindowSystem& windowSystem_;
+  DialogWindow* window_ = nullptr;
+  Converter converter_;
+  SettingsPanel panel_;
+  ProgressStatus progress_;
+  FileLoader fileLoader_;
+};
+
+// Runs the main window until the user closes it.
+int RunZentrel(WindowSystem& windowSystem);
+
+}  // namespace zentrel::app

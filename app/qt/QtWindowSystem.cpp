@@ -1,0 +1,166 @@
+// Modal windows, message boxes, the open dialog, busy cursor and event pumping on Qt.
+#include "app/qt/QtWindowSystem.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QStringList>
+#include <QTimer>
+
+#include "app/FileLoader.h"
+#include "app/qt/QtDialog.h"
+
+namespace zentrel::app {
+
+namespace {
+
+// The busy cursor stays off while the user answers a modal dialog or message
+// box, and comes back when it closes, as the platform's dialogs set their own cursor.
+class BusyCursorPause {
+ public:
+  explicit BusyCursorPause(int busyCount) : count_(busyCount) {
+    for (int i = 0; i < count_; ++i) {
+      QApplication::restoreOverrideCursor();
+    }
+  }
+  ~BusyCursorPause() {
+    for (int i = 0; i < count_; ++i) {
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+  }
+  BusyCursorPause(const BusyCursorPause&) = delete;
+  BusyCursorPause& operator=(const BusyCursorPause&) = delete;
+
+ private:
+  int count_;
+};
+
+}  // namespace
+
+std::vector<std::string> NameFiltersFrom(const std::string& filter) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (char c : filter) {
+    if (c == '|') {
+      parts.push_back(part);
+      part.clear();
+    } else {
+      part.push_back(c);
+    }
+  }
+  std::vector<std::string> filters;
+  for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+    if (parts[i].empty()) {
+      break;  // the "||" that closes the list
+    }
+    std::string patterns = parts[i + 1];
+    for (char& c : patterns) {
+      if (c == ';') {
+        c = ' ';
+      }
+    }
+    // "*.*" means every file, with or without an extension.
+    if (patterns == "*.*") {
+      patterns = "*";
+    }
+    filters.push_back(parts[i] + " (" + patterns + ")");
+  }
+  return filters;
+}
+
+int QtWindowSystem::RunModal(const DialogTemplate& dialog, DialogHandler& handler, DialogWindow* owner) {
+  BusyCursorPause pause(busyCount_);
+  auto* ownerWindow = dynamic_cast<QtDialog*>(owner);
+  QtDialog window(dialog, handler, ownerWindow);
+  if (ownerWindow == nullptr) {
+    mainWindow_ = &window;
+  }
+  openWindows_.push_back(&window);
+  if (dialogShownHook) {
+    QTimer::singleShot(0, &window, [this, &window] {
+      if (window.isVisible()) {
+        dialogShownHook(window);
+      }
+    });
+  }
+  const int result = window.Run();
+  openWindows_.pop_back();
+  if (mainWindow_ == &window) {
+    mainWindow_ = nullptr;
+  }
+  return result;
+}
+
+MessageAnswer QtWindowSystem::MessageBox(const std::string& text, MessageButtons buttons) {
+  if (messageBoxHook) {
+    return messageBoxHook(text, buttons);
+  }
+  BusyCursorPause pause(busyCount_);
+  const QString message = QString::fromUtf8(text.c_str());
+  const QString title = QStringLiteral("Zentrel");
+  if (buttons == MessageButtons::YesNo) {
+    const auto answer = QMessageBox::question(ActiveWindow(), title, message, QMessageBox::Yes | QMessageBox::No,
+                                              QMessageBox::Yes);
+    return answer == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
+  }
+  QMessageBox box(QMessageBox::NoIcon, title, message, QMessageBox::Ok, ActiveWindow());
+  box.exec();
+  return MessageAnswer::OK;
+}
+
+FileOpenResult QtWindowSystem::OpenFiles(const FileOpenRequest& request) {
+  if (fileDialogHook) {
+    return fileDialogHook(request);
+  }
+  BusyCursorPause pause(busyCount_);
+  QStringList filters;
+  for (const std::string& filter : NameFiltersFrom(request.filter)) {
+    filters << QString::fromUtf8(filter.c_str());
+  }
+  QFileDialog dialog(ActiveWindow(), QStringLiteral("Open"));
+  dialog.setNameFilters(filters);
+  dialog.setDefaultSuffix(QString::fromUtf8(request.defaultExtension.c_str()));
+  dialog.setFileMode(request.multipleSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  FileOpenResult result;
+  if (dialog.exec() != QDialog::Accepted) {
+    return result;
+  }
+  for (const QString& path : dialog.selectedFiles()) {
+    result.paths.push_back(QFile::encodeName(path).toStdString());
+  }
+  if (!SelectionFitsNameBuffer(result.paths, request.nameBufferSize)) {
+    return FileOpenResult{};
+  }
+  result.confirmed = !result.paths.empty();
+  if (result.paths.size() == 1) {
+    result.fileName = QFileInfo(dialog.selectedFiles().front()).fileName().toStdString();
+  }
+  return result;
+}
+
+void QtWindowSystem::RaiseBusyCursor() {
+  ++busyCount_;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void QtWindowSystem::LowerBusyCursor() {
+  if (busyCount_ == 0) {
+    return;
+  }
+  --busyCount_;
+  QApplication::restoreOverrideCursor();
+}
+
+void QtWindowSystem::PumpEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void QtWindowSystem::DeliverProcessingCompleted() {
+  if (mainWindow_ != nullptr) {
+    mainWindow_->Handler().OnProcessingCompleted();
+  }
+}
+
+}  // namespace zentrel::app

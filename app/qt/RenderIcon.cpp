@@ -1,0 +1,26 @@
+// Writes the application icon as PNG files for installation: zentrel-16.png,
+// zentrel-32.png and zentrel-48.png in the given folder.
+#include <QGuiApplication>
+#include <QString>
+#include <cstdio>
+
+#include "app/qt/AppIcon.h"
+
+int main(int argc, char* argv[]) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: zentrel-render-icon FOLDER\n");
+    return 2;
+  }
+  // Drawing needs the GUI library set up, but no display.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication application(argc, argv);
+  const QString folder = QString::fromLocal8Bit(argv[1]);
+  for (int size : {16, 32, 48}) {
+    const QString path = QStringLiteral("%1/zentrel-%2.png").arg(folder).arg(size);
+    if (!zentrel::app::DrawAppIcon(size).save(path, "PNG")) {
+      std::fprintf(stderr, "zentrel-render-icon: can't write %s\n", path.toLocal8Bit().constData());
+      return 1;
+    }
+  }
+  return 0;
+}
