@@ -1,0 +1,177 @@
+// Test helpers: scratch folders, an independent KDR reader and the model's result.
+#include "KdrTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "filters/FilterIPP.h"
+#include "filters/MessageSink.h"
+
+namespace zentrel::test {
+
+namespace {
+
+std::uint32_t U32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+std::int16_t I16(const std::uint8_t* p) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | p[1] << 8));
+}
+std::int32_t I32(const std::uint8_t* p) { return static_cast<std::int32_t>(U32(p)); }
+
+class FailOnMessage : public MessageSink {
+ public:
+  void ShowMessage(const std::string& text) override { ADD_FAILURE() << "filter model: " << text; }
+};
+
+}  // namespace
+
+ScratchFolder::ScratchFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "zentrel-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    ADD_FAILURE() << "cannot create a scratch folder";
+  }
+  root_ = pattern;
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code error;
+  std::filesystem::remove_all(root_, error);
+}
+
+std::string ScratchFolder::Path(const std::string& name) const { return root_ + "/" + name; }
+
+std::vector<std::uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool FileExists(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::exists(path, error);
+}
+
+void WriteFixture(const gen::KdrBuilder& builder, const std::string& path) {
+  std::string error;
+  ASSERT_TRUE(builder.WriteTo(path, error)) << error;
+}
+
+std::int16_t Block::type() const { return I16(&header[0]); }
+std::uint32_t Block::timestamp() const { return U32(&header[4]); }
+std::int16_t Block::channel() const { return I16(&header[8]); }
+std::int16_t Block::waveforms() const { return I16(&header[12]); }
+std::int16_t Block::words() const { return I16(&header[14]); }
+
+std::vector<std::int16_t> Block::Samples() const {
+  std::vector<std::int16_t> samples(payload.size() / 2);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    samples[i] = I16(&payload[2 * i]);
+  }
+  return samples;
+}
+
+ParsedFile Parse(const std::vector<std::uint8_t>& bytes) {
+  ParsedFile file;
+  if (bytes.size() < 7504) {
+    ADD_FAILURE() << "file shorter than its file header";
+    return file;
+  }
+  const std::size_t headerLength = 7504 + 1020 * static_cast<std::size_t>(I32(&bytes[140])) +
+                                   296 * static_cast<std::size_t>(I32(&bytes[144]) + I32(&bytes[148]));
+  if (bytes.size() < headerLength) {
+    ADD_FAILURE() << "file shorter than its headers";
+    return file;
+  }
+  file.headers.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(headerLength));
+  std::size_t at = headerLength;
+  while (bytes.size() - at >= 16) {
+    Block block;
+    block.header.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                        bytes.begin() + static_cast<std::ptrdiff_t>(at + 16));
+    const std::size_t samples =
+        block.waveforms() > 0 ? static_cast<std::size_t>(block.waveforms() * block.words()) : 0;
+    if (bytes.size() - at - 16 < 2 * samples) {
+      break;
+    }
+    block.payload.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at + 16),
+                         bytes.begin() + static_cast<std::ptrdiff_t>(at + 16 + 2 * samples));
+    at += 16 + 2 * samples;
+    file.blocks.push_back(std::move(block));
+  }
+  file.trailingBytes = bytes.size() - at;
+  return file;
+}
+
+ParsedFile ParseFile(const std::string& path) { return Parse(ReadBytes(path)); }
+
+std::vector<Block> BlocksOf(const std::vector<Block>& blocks, std::int16_t channel) {
+  std::vector<Block> found;
+  for (const Block& block : blocks) {
+    if (block.type() == 5 && block.channel() == channel && block.waveforms() > 0) {
+      found.push_back(block);
+    }
+  }
+  return found;
+}
+
+std::vector<std::int16_t> SamplesOf(const std::vector<Block>& blocks) {
+  std::vector<std::int16_t> samples;
+  for (const Block& block : blocks) {
+    const std::vector<std::int16_t> more = block.Samples();
+    samples.insert(samples.end(), more.begin(), more.end());
+  }
+  return samples;
+}
+
+std::vector<std::int16_t> TestSignal(std::size_t n, int seed) {
+  std::vector<std::int16_t> samples(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double t = static_cast<double>(i);
+    const double value = 3000 * std::sin(t * (0.013 + 0.002 * seed)) + 1500 * std::sin(t * 0.21 + seed) +
+                         400 * std::cos(t * 1.7 * (seed + 1)) + 200 * seed;
+    samples[i] = static_cast<std::int16_t>(std::lround(value));
+  }
+  return samples;
+}
+
+std::vector<std::int16_t> ModelAligned(FilterSettings settings, std::int32_t slowRate,
+                                       const std::vector<std::int16_t>& gathered) {
+  settings.slowRate = slowRate;
+  settings.oversampling = 2;
+  FilterIPP chain;
+  FailOnMessage sink;
+  EXPECT_EQ(chain.Configure(settings, sink), 0);
+  const std::size_t n = gathered.size();
+  std::vector<double> a(2 * n), b(2 * n);
+  FilterIPP::Oversample(gathered.data(), a.data(), 2, static_cast<std::uint32_t>(n));
+  chain.ApplyReverse(a.data(), b.data(), static_cast<std::int32_t>(2 * n - 1));
+  std::vector<std::int16_t> aligned(n);
+  FilterIPP::Decimate(b.data(), aligned.data(), 2, static_cast<std::uint32_t>(n));
+  return aligned;
+}
+
+FilterSettings NoFilters() {
+  FilterSettings settings;
+  settings.highpassType = FilterType::None;
+  settings.lowpassType = FilterType::None;
+  settings.separatorEnabled = false;
+  settings.headstageCoupling = HeadstageCoupling::DC;
+  settings.breakoutBoard = false;
+  return settings;
+}
+
+int LoadAndConvert(Converter& converter, const std::string& path, bool batch) {
+  converter.ResetFileState();
+  if (converter.LoadFile(path) != 0) {
+    return -2;
+  }
+  return converter.ConvertFile(batch);
+}
+
+}  // namespace zentrel::test

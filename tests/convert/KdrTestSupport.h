@@ -1,0 +1,79 @@
+// Helpers of the conversion tests: scratch folders, fixture files written by the
+// project's generator, an independent reader of output files, and the aligned
+// samples computed straight from the filter model.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "convert/Converter.h"
+#include "filters/FilterSettings.h"
+#include "tools/kdrgen/KdrBuilder.h"
+
+namespace zentrel::test {
+
+// A fresh folder under the system's temporary folder, removed with everything in
+// it when the object goes.
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  std::string Path(const std::string& name) const;
+
+ private:
+  std::string root_;
+};
+
+std::vector<std::uint8_t> ReadBytes(const std::string& path);
+bool FileExists(const std::string& path);
+// Writes the builder's file to path; fails the test when it cannot.
+void WriteFixture(const gen::KdrBuilder& builder, const std::string& path);
+
+// One block of a file as it lies on disk.
+struct Block {
+  std::vector<std::uint8_t> header;  // 16 bytes
+  std::vector<std::uint8_t> payload;
+  std::int16_t type() const;
+  std::uint32_t timestamp() const;
+  std::int16_t channel() const;
+  std::int16_t waveforms() const;
+  std::int16_t words() const;
+  std::vector<std::int16_t> Samples() const;
+  bool operator==(const Block&) const = default;
+};
+
+// A file split into its headers and blocks, read without the engine's code. The
+// headers' length follows from the counts in the file header.
+struct ParsedFile {
+  std::vector<std::uint8_t> headers;
+  std::vector<Block> blocks;
+  std::size_t trailingBytes = 0;  // after the last complete block
+};
+ParsedFile Parse(const std::vector<std::uint8_t>& bytes);
+ParsedFile ParseFile(const std::string& path);
+
+// The blocks of one channel's composed continuous blocks, in file order.
+std::vector<Block> BlocksOf(const std::vector<Block>& blocks, std::int16_t channel);
+// The samples of the given blocks, one after another.
+std::vector<std::int16_t> SamplesOf(const std::vector<Block>& blocks);
+
+// Samples 0..n-1 of a smooth, busy test signal, different for every seed.
+std::vector<std::int16_t> TestSignal(std::size_t n, int seed);
+
+// The aligned samples of a channel computed directly from the filter model:
+// the chain configured for slowRate at oversampling 2, Oversample, ApplyReverse
+// over the 2n - 1 oversampled values, Decimate.
+std::vector<std::int16_t> ModelAligned(FilterSettings settings, std::int32_t slowRate,
+                                       const std::vector<std::int16_t>& gathered);
+
+// Settings with every stage of the chain switched off.
+FilterSettings NoFilters();
+
+// ResetFileState, LoadFile and ConvertFile, as the window's load and convert
+// buttons do; -2 when loading failed.
+int LoadAndConvert(Converter& converter, const std::string& path, bool batch = false);
+
+}  // namespace zentrel::test
