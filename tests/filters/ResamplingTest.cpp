@@ -2,9 +2,11 @@
 // to nearest and saturation to 16 bits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "filters/FilterIPP.h"
@@ -92,6 +94,20 @@ TEST(Decimate, LastSampleIsTheLastFilteredValueAlone) {
   // Factor 3: runs of three, then f[3 (n-1)] alone.
   EXPECT_EQ(Decimated({1.0, 2.0, 4.0, -1.0, -2.0, -4.5, 8.6}, 3, 3),
             (std::vector<std::int16_t>{2, -3, 9}));
+}
+
+// The filter pass leaves exactly factor*(n-1)+1 values; an array of that size is
+// enough (the sanitizer build turns any read past it into a failure).
+TEST(Decimate, ReadsNoFurtherThanTheFilterPassWrote) {
+  for (std::int32_t factor : {1, 2, 3}) {
+    const std::uint32_t n = 4;
+    const std::size_t len = static_cast<std::size_t>(factor) * (n - 1) + 1;
+    const auto f = std::make_unique<double[]>(len);
+    for (std::size_t i = 0; i < len; ++i) f[i] = static_cast<double>(i);
+    std::vector<std::int16_t> y(n, 0);
+    FilterIPP::Decimate(f.get(), y.data(), factor, n);
+    EXPECT_EQ(y.back(), static_cast<std::int16_t>(factor * 3)) << "factor " << factor;
+  }
 }
 
 TEST(Decimate, NonFiniteValuesGiveDefinedSamples) {
