@@ -39,6 +39,7 @@ class FilterIPP {
   // Averages each run of factor values of f into one sample, rounded to nearest
   // (halves away from zero) and saturated to 16 bits. The last output sample is
   // made from f[factor*(n-1)] alone, the last value the filter pass produced.
+  // A NaN gives 0.
   static void Decimate(const double* f, std::int16_t* y, std::int32_t factor, std::uint32_t n);
 
   // What the last successful Configure built; read by tests and the response view.

@@ -56,8 +56,8 @@ TEST(PrototypeResponse, ButterworthAndBesselAreMinus3dBAtTheCorner) {
   for (FilterType type : {FilterType::Butterworth, FilterType::Bessel}) {
     for (std::int32_t order = 2; order <= 12; order += 2) {
       const auto sections = Prototype(type, order);
-      // Six-decimal coefficients hold the corner to about a thousandth of a dB.
-      EXPECT_NEAR(PrototypeDb(sections, 1.0, 1.0), kMinus3dB, 1e-3)
+      // Six-decimal coefficients hold the corner to the four decimals of -3.0103 dB.
+      EXPECT_NEAR(PrototypeDb(sections, 1.0, 1.0), kMinus3dB, 5e-5)
           << "type " << static_cast<int>(type) << " order " << order;
       EXPECT_NEAR(PrototypeDb(sections, 0.0, 1.0), 0.0, 1e-12);
     }
@@ -128,7 +128,7 @@ TEST(DigitalResponse, ButterworthIsMinus3dBAtTheCornerAndFlatInThePassband) {
                                           << static_cast<int>(kind) << " order " << order);
         const auto sections = Designed({order, FilterType::Butterworth, kind, corner});
         // Prewarping puts the analog corner exactly on the digital one.
-        EXPECT_NEAR(DesignDb(sections, corner), kMinus3dB, 1e-3);
+        EXPECT_NEAR(DesignDb(sections, corner), kMinus3dB, 5e-5);
         const double passband = kind == FilterKind::Lowpass ? 0.0 : kRate / 2.0;
         EXPECT_NEAR(DesignDb(sections, passband), 0.0, 1e-9);
       }
@@ -195,7 +195,7 @@ TEST(DigitalResponse, BesselIsMinus3dBAtALowCorner) {
   for (FilterKind kind : kKinds) {
     for (std::int32_t order = 2; order <= 12; order += 2) {
       const auto sections = Designed({order, FilterType::Bessel, kind, 0.77});
-      EXPECT_NEAR(DesignDb(sections, 0.77), kMinus3dB, 2e-3)
+      EXPECT_NEAR(DesignDb(sections, 0.77), kMinus3dB, 1e-4)
           << "kind " << static_cast<int>(kind) << " order " << order;
     }
   }
