@@ -44,6 +44,9 @@ int ConversionJob::Run(bool batch) {
     return -1;
   }
   ComputeExpectedLengths();
+  if (!ReportBlockOrderProblem()) {
+    return -1;
+  }
   if (!input_.Seek(firstBlockPosition_)) {
     Fail(text::kCantReadInput);
     return -1;
@@ -200,6 +203,10 @@ bool ConversionJob::ScanBlocks() {
   state_.firstBlock.fill(DataBlockHeader{});
   state_.lastBlock.fill(DataBlockHeader{});
   std::array<bool, ConversionState::kChannels> seen{};
+  std::array<bool, ConversionState::kChannels> faulty{};
+  std::array<std::uint32_t, ConversionState::kChannels> nextTimestamp{};
+  const auto ticks = static_cast<std::uint32_t>(state_.ticksPerSample);
+  orderProblems_.clear();
   DataBlockHeader header;
   std::int32_t samples = 0;
   for (;;) {
@@ -216,6 +223,19 @@ bool ConversionJob::ScanBlocks() {
       continue;
     }
     const std::size_t c = Index(channel);
+    if (state_.selected[c] && !faulty[c]) {
+      const char* problem = nullptr;
+      if (header.waveforms() > 1) {
+        problem = text::kSeveralWaveforms;
+      } else if (seen[c] && header.timestamp() < nextTimestamp[c]) {
+        problem = text::kBlocksOverlap;
+      }
+      if (problem != nullptr) {
+        faulty[c] = true;
+        orderProblems_.push_back({channel, problem});
+      }
+      nextTimestamp[c] = header.timestamp() + static_cast<std::uint32_t>(header.words()) * ticks;
+    }
     if (!seen[c]) {
       state_.firstBlock[c] = header;
       seen[c] = true;
@@ -249,6 +269,16 @@ void ConversionJob::ComputeExpectedLengths() {
     }
     state_.gapCount[c] = span - state_.sampleCount[c];
   }
+}
+
+bool ConversionJob::ReportBlockOrderProblem() {
+  // Channels without samples were deselected meanwhile; their blocks are copied.
+  for (const OrderProblem& problem : orderProblems_) {
+    if (state_.selected[Index(problem.channel)]) {
+      return Fail(text::FormatMessage(problem.message, problem.channel + 1));
+    }
+  }
+  return true;
 }
 
 bool ConversionJob::ConfigureChain() {

@@ -35,6 +35,7 @@ class ConversionJob {
   bool ValidateRates();
   bool ScanBlocks();
   void ComputeExpectedLengths();
+  bool ReportBlockOrderProblem();
   bool ConfigureChain();
   bool AllocateBuffers();
   bool GatherBlocks();
@@ -60,6 +61,13 @@ class ConversionJob {
   std::array<bool, ConversionState::kChannels> carried_{};
   // A selected channel's first block has been read in the gather pass.
   std::array<bool, ConversionState::kChannels> started_{};
+  // The first continuous block of a selected channel that the scan pass found out
+  // of order (overlapping, running backwards) or with several waveforms.
+  struct OrderProblem {
+    std::int32_t channel = -1;
+    const char* message = nullptr;
+  };
+  std::vector<OrderProblem> orderProblems_;
 };
 
 }  // namespace zentrel
