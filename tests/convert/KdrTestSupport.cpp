@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -164,6 +166,100 @@ FilterSettings NoFilters() {
   settings.headstageCoupling = HeadstageCoupling::DC;
   settings.breakoutBoard = false;
   return settings;
+}
+
+namespace {
+
+struct SlowHeaderFields {
+  std::int32_t channel;
+  std::int32_t freq;
+};
+
+std::vector<SlowHeaderFields> SlowHeadersOf(const std::vector<std::uint8_t>& input) {
+  const std::size_t first = 7504 + 1020 * static_cast<std::size_t>(I32(&input[140])) +
+                            296 * static_cast<std::size_t>(I32(&input[144]));
+  std::vector<SlowHeaderFields> headers;
+  for (std::int32_t i = 0; i < I32(&input[148]); ++i) {
+    const std::uint8_t* h = &input[first + 296 * static_cast<std::size_t>(i)];
+    headers.push_back({I32(h + 32), I32(h + 36)});
+  }
+  return headers;
+}
+
+void Append(std::vector<std::uint8_t>& bytes, const std::vector<std::uint8_t>& more) {
+  bytes.insert(bytes.end(), more.begin(), more.end());
+}
+
+}  // namespace
+
+std::vector<std::int16_t> ChannelsUpTo2000Hz(const std::vector<std::uint8_t>& input) {
+  std::vector<std::int16_t> channels;
+  for (const SlowHeaderFields& h : SlowHeadersOf(input)) {
+    if (h.freq >= 1 && h.freq <= 2000) channels.push_back(static_cast<std::int16_t>(h.channel));
+  }
+  return channels;
+}
+
+std::vector<std::uint8_t> ExpectedOutput(const std::vector<std::uint8_t>& input, const FilterSettings& settings,
+                                         std::int32_t slowRate, const std::vector<std::int16_t>& alignedChannels) {
+  const ParsedFile in = Parse(input);
+  const std::uint32_t ticks = static_cast<std::uint32_t>(I32(&input[136]) / slowRate);
+  struct Gathered {
+    std::vector<std::uint8_t> firstHeader;
+    std::uint32_t next = 0;
+    std::vector<std::int16_t> samples;
+  };
+  std::map<std::int16_t, Gathered> gathered;
+  std::vector<std::uint8_t> bytes = in.headers;
+  std::int16_t largest = 0;
+  for (const Block& block : in.blocks) {
+    const bool aligned = block.type() == 5 && block.waveforms() > 0 &&
+                         std::find(alignedChannels.begin(), alignedChannels.end(), block.channel()) !=
+                             alignedChannels.end();
+    if (!aligned) {
+      Append(bytes, block.header);
+      Append(bytes, block.payload);
+      continue;
+    }
+    Gathered& g = gathered[block.channel()];
+    if (g.firstHeader.empty()) {
+      g.firstHeader = block.header;
+    } else {
+      EXPECT_GE(block.timestamp(), g.next) << "fixture blocks out of order";
+      g.samples.insert(g.samples.end(), (block.timestamp() - g.next) / ticks, 0);
+    }
+    const std::vector<std::int16_t> samples = block.Samples();
+    g.samples.insert(g.samples.end(), samples.begin(), samples.end());
+    g.next = block.timestamp() + static_cast<std::uint32_t>(block.words()) * ticks;
+    largest = std::max(largest, block.words());
+  }
+  std::vector<std::int32_t> written;
+  for (const SlowHeaderFields& h : SlowHeadersOf(input)) {
+    const auto found = gathered.find(static_cast<std::int16_t>(h.channel));
+    if (found == gathered.end() || found->second.samples.empty() ||
+        std::find(written.begin(), written.end(), h.channel) != written.end()) {
+      continue;
+    }
+    written.push_back(h.channel);
+    const std::vector<std::int16_t> aligned = ModelAligned(settings, slowRate, found->second.samples);
+    std::vector<std::uint8_t> header = found->second.firstHeader;
+    header[2] = header[3] = 0;
+    std::uint32_t timestamp = U32(&header[4]);
+    for (std::size_t at = 0; at < aligned.size(); at += static_cast<std::size_t>(largest)) {
+      const std::size_t words = std::min(aligned.size() - at, static_cast<std::size_t>(largest));
+      for (int b = 0; b < 4; ++b) header[4 + static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(timestamp >> (8 * b));
+      header[14] = static_cast<std::uint8_t>(words & 0xff);
+      header[15] = static_cast<std::uint8_t>(words >> 8);
+      Append(bytes, header);
+      for (std::size_t i = 0; i < words; ++i) {
+        const auto value = static_cast<std::uint16_t>(aligned[at + i]);
+        bytes.push_back(static_cast<std::uint8_t>(value & 0xff));
+        bytes.push_back(static_cast<std::uint8_t>(value >> 8));
+      }
+      timestamp += ticks * static_cast<std::uint32_t>(largest);
+    }
+  }
+  return bytes;
 }
 
 int LoadAndConvert(Converter& converter, const std::string& path, bool batch) {

@@ -69,6 +69,16 @@ std::vector<std::int16_t> TestSignal(std::size_t n, int seed);
 std::vector<std::int16_t> ModelAligned(FilterSettings settings, std::int32_t slowRate,
                                        const std::vector<std::int16_t>& gathered);
 
+// The whole output file a conversion should write, composed here from the input's
+// bytes with the filter model: headers, every block not gathered, then each channel
+// in alignedChannels (in the order of the slow channel headers, once each) gathered
+// with its gaps filled, aligned, and re-blocked. All slow channels run at slowRate.
+std::vector<std::uint8_t> ExpectedOutput(const std::vector<std::uint8_t>& input, const FilterSettings& settings,
+                                         std::int32_t slowRate, const std::vector<std::int16_t>& alignedChannels);
+
+// The slow channel numbers of a file's headers whose rate lies in 1..2000 Hz.
+std::vector<std::int16_t> ChannelsUpTo2000Hz(const std::vector<std::uint8_t>& input);
+
 // Settings with every stage of the chain switched off.
 FilterSettings NoFilters();
 
