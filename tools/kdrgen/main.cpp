@@ -11,6 +11,7 @@
 namespace {
 
 constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
 
 // "CHANNEL:NAME:FREQ", as in 3:FP04:1000.
 bool ParseSlowChannel(const std::string& text, zentrel::gen::SlowChannelSpec& spec) {
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
 
   std::string output;
   std::string preset = "small";
-  app.add_option("-o,--output", output, "the file to write")->required();
+  app.add_option("-o,--output", output, "the file to write (required)");
   app.add_option("--preset", preset, "the starting recording; the options below change it")
       ->check(CLI::IsMember({"sample", "small", "benchmark"}))
       ->capture_default_str();
@@ -86,6 +87,10 @@ int main(int argc, char** argv) {
     for (Fault f : AllFaults()) std::cout << FaultName(f) << '\n';
     return 0;
   }
+  if (output.empty()) {
+    std::cerr << "kdr-gen: -o PATH is required\n" << app.help();
+    return kExitUsage;
+  }
 
   RecordingSpec spec = preset == "sample" ? SampleRecording() : preset == "benchmark" ? BenchmarkRecording() : SmallRecording();
   if (*secondsOpt) spec.seconds = seconds;
@@ -96,14 +101,14 @@ int main(int argc, char** argv) {
   if (*slowOpt) {
     if (*channelsOpt || *rateOpt || *firstOpt) {
       std::cerr << "kdr-gen: --slow cannot be combined with --channels, --rate or --first-channel\n";
-      return kExitFailed;
+      return kExitUsage;
     }
     spec.slowChannels.clear();
     for (const std::string& text : slow) {
       SlowChannelSpec c;
       if (!ParseSlowChannel(text, c)) {
         std::cerr << "kdr-gen: --slow expects CHANNEL:NAME:FREQ, not \"" << text << "\"\n";
-        return kExitFailed;
+        return kExitUsage;
       }
       spec.slowChannels.push_back(c);
     }
@@ -123,7 +128,7 @@ int main(int argc, char** argv) {
   const auto parsedFault = FaultFromName(fault);
   if (!parsedFault) {
     std::cerr << "kdr-gen: unknown fault \"" << fault << "\" (see --list-faults)\n";
-    return kExitFailed;
+    return kExitUsage;
   }
   spec.fault = *parsedFault;
 

@@ -1,0 +1,105 @@
+// The kdr-gen command: presets and options reach the recording writer, and bad
+// options fail with a nonzero exit status.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/datafile/ScratchFiles.h"
+#include "tests/kdrgen/FileWalk.h"
+#include "tools/kdrgen/Recording.h"
+
+namespace zentrel::gen {
+namespace {
+
+using zentrel::testing::ReadAll;
+using zentrel::testing::ScratchFolder;
+
+int RunKdrGen(const std::string& arguments, const std::string& output = "/dev/null") {
+  const std::string command = std::string(KDR_GEN_PATH) + " " + arguments + " >" + output + " 2>&1";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(KdrGenCommand, APresetWritesWhatTheLibraryWrites) {
+  ScratchFolder scratch;
+  std::string error;
+  ASSERT_TRUE(WriteRecording(SmallRecording(), scratch.Path("lib.kdr"), error)) << error;
+  ASSERT_EQ(RunKdrGen("--preset small -o " + scratch.Path("cmd.kdr")), 0);
+  EXPECT_EQ(ReadAll(scratch.Path("cmd.kdr")), ReadAll(scratch.Path("lib.kdr")));
+
+  RecordingSpec sample = SampleRecording();
+  sample.seconds = 3;
+  ASSERT_TRUE(WriteRecording(sample, scratch.Path("lib-sample.kdr"), error)) << error;
+  ASSERT_EQ(RunKdrGen("--preset sample --seconds 3 -o " + scratch.Path("cmd-sample.kdr")), 0);
+  EXPECT_EQ(ReadAll(scratch.Path("cmd-sample.kdr")), ReadAll(scratch.Path("lib-sample.kdr")));
+}
+
+TEST(KdrGenCommand, OptionsShapeTheRecording) {
+  ScratchFolder scratch;
+  RecordingSpec spec = SmallRecording();
+  spec.slowChannels = NumberedSlowChannels(3, 500, 10);
+  spec.seconds = 1.5;
+  spec.fastRate = 30000;
+  spec.spikeChannels = 0;
+  spec.eventChannels = 3;
+  spec.seed = 11;
+  spec.blockSamples = 120;
+  spec.varyBlockSizes = true;
+  spec.gapProbability = 0.25;
+  spec.fractionalGaps = true;
+  spec.zeroWaveformBlocks = true;
+  spec.spikeByteShare = 0.1;
+  spec.trailingStrayBytes = 3;
+  spec.scrambleUninterpretedBytes = true;
+  spec.fault = Fault::TwoSlowRates;
+  std::string error;
+  ASSERT_TRUE(WriteRecording(spec, scratch.Path("lib.kdr"), error)) << error;
+  ASSERT_EQ(RunKdrGen("-o " + scratch.Path("cmd.kdr") +
+                      " --channels 3 --first-channel 10 --rate 500 --seconds 1.5 --fast-rate 30000"
+                      " --spike-channels 0 --event-channels 3 --seed 11 --block-samples 120 --vary-block-sizes"
+                      " --gap-probability 0.25 --fractional-gaps --zero-waveform-blocks --spike-share 0.1"
+                      " --stray-bytes 3 --scramble --fault two-slow-rates"),
+            0);
+  EXPECT_EQ(ReadAll(scratch.Path("cmd.kdr")), ReadAll(scratch.Path("lib.kdr")));
+}
+
+TEST(KdrGenCommand, SlowChannelsCanBeGivenOneByOne) {
+  ScratchFolder scratch;
+  ASSERT_EQ(RunKdrGen("-o " + scratch.Path("s.kdr") + " --slow 5:EEG:250 --slow 700:Wide:0 --seconds 1"), 0);
+  const auto walk = zentrel::testing::WalkFile(scratch.Path("s.kdr"));
+  ASSERT_TRUE(walk.headersRead) << walk.error;
+  ASSERT_EQ(walk.headers.slowHeaders.size(), 2u);
+  EXPECT_EQ(walk.headers.slowHeaders[0].channel(), 5);
+  EXPECT_EQ(walk.headers.slowHeaders[0].name(), "EEG");
+  EXPECT_EQ(walk.headers.slowHeaders[0].freq(), 250);
+  EXPECT_EQ(walk.headers.slowHeaders[1].channel(), 700);
+  EXPECT_EQ(walk.headers.slowHeaders[1].freq(), 0);
+}
+
+TEST(KdrGenCommand, BadOptionsFail) {
+  ScratchFolder scratch;
+  const std::string out = " -o " + scratch.Path("bad.kdr");
+  const char* const bad[] = {
+      "",                                 // no output
+      "--preset huge",                    // unknown preset
+      "--fault no-such-fault",            // unknown fault
+      "--slow 5-EEG-250",                 // malformed channel
+      "--slow 5:EEG:250 --channels 2",    // two ways of giving channels
+      "--block-samples 40000",            // beyond a block
+      "--channels 2 --rate 50000",        // rate above the fast rate
+      "--seconds 1 --fault overlapping-blocks --channels 0",  // nothing to overlap
+  };
+  for (const char* arguments : bad) {
+    const std::string args = std::string(arguments) + (arguments[0] == '\0' ? "" : out);
+    EXPECT_NE(RunKdrGen(args), 0) << arguments;
+  }
+  EXPECT_EQ(RunKdrGen("--list-faults", scratch.Path("faults.txt")), 0);
+  const auto listed = ReadAll(scratch.Path("faults.txt"));
+  const std::string text(listed.begin(), listed.end());
+  for (Fault fault : AllFaults()) EXPECT_NE(text.find(std::string(FaultName(fault)) + "\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zentrel::gen
