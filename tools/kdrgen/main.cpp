@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (output.empty()) {
-    std::cerr << "kdr-gen: -o PATH is required\n" << app.help();
+    std::cerr << "kdr-gen: -o PATH is required (see --help)\n";
     return kExitUsage;
   }
 
