@@ -60,6 +60,8 @@ class DialogWindow {
   virtual void SetProgressRange(int id, int low, int high) = 0;
   virtual void SetProgressPosition(int id, int position) = 0;
 
+  // Sets the window's big and small icon from an icon resource.
+  virtual void SetIcon(int iconId) = 0;
   // Adds a separator and a command to the window's system menu (or, where the
   // window system has none, to the menu standing in for it).
   virtual void AppendSystemMenuItem(int command, const std::string& text) = 0;

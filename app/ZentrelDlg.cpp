@@ -23,6 +23,7 @@ void ZentrelDlg::OnInitDialog(DialogWindow& window) {
   window_ = &window;
   fileLoader_.Attach(window);
   window.AppendSystemMenuItem(ids::kAboutCommand, ids::kAboutMenuText);
+  window.SetIcon(ids::kAppIcon);
 
   // The oversampling factor is fixed at 2 (Converter::kOversampling).
   fileLoader_.ResetFileState();

@@ -20,6 +20,8 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "app/ControlIds.h"
+#include "app/qt/AppIcon.h"
 #include "app/qt/DropDownList.h"
 
 namespace zentrel::app {
@@ -387,6 +389,12 @@ void QtDialog::SetProgressRange(int id, int low, int high) {
 void QtDialog::SetProgressPosition(int id, int position) {
   if (auto* bar = qobject_cast<QProgressBar*>(Require(id))) {
     bar->setValue(std::clamp(position, bar->minimum(), bar->maximum()));
+  }
+}
+
+void QtDialog::SetIcon(int iconId) {
+  if (iconId == ids::kAppIcon) {
+    setWindowIcon(AppIcon());
   }
 }
 

@@ -42,6 +42,7 @@ class QtDialog : public QDialog, public DialogWindow {
   void CreateProgressBar(int id, PixelRect rect) override;
   void SetProgressRange(int id, int low, int high) override;
   void SetProgressPosition(int id, int position) override;
+  void SetIcon(int iconId) override;
   void AppendSystemMenuItem(int command, const std::string& text) override;
   void EndDialog(int result) override;
   void PostClose() override;

@@ -66,7 +66,14 @@ std::vector<std::string> NameFiltersFrom(const std::string& filter) {
     if (patterns == "*.*") {
       patterns = "*";
     }
-    filters.push_back(parts[i] + " (" + patterns + ")");
+    // Qt reads the patterns from the description's last parentheses, so the
+    // description's own pattern list is replaced by the real one.
+    std::string description = parts[i];
+    const std::size_t open = description.rfind(" (");
+    if (open != std::string::npos && description.back() == ')') {
+      description.resize(open);
+    }
+    filters.push_back(description + " (" + patterns + ")");
   }
   return filters;
 }

@@ -1,0 +1,162 @@
+// A scripted window system for the window logic's tests: controls kept as plain
+// state, user actions as calls, message boxes and the open dialog answered from
+// queues the test fills, and every modal window run by a script the test gives.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/DialogTemplate.h"
+#include "app/WindowSystem.h"
+
+namespace zentrel::app::testing {
+
+class FakeWindowSystem;
+
+struct FakeControl {
+  ControlKind kind = ControlKind::StaticText;
+  bool isProgressBar = false;
+  std::string text;
+  bool enabled = true;
+  bool checked = false;
+  std::vector<std::string> items;  // drop-down list or list box
+  int selection = -1;              // drop-down list
+  std::vector<bool> itemSelected;  // list box
+  int rangeLow = 0, rangeHigh = 100;
+  bool positionSet = false;
+  int position = 0;  // as shown: clamped into the range
+  PixelRect rect;
+};
+
+class FakeWindow : public DialogWindow {
+ public:
+  FakeWindow(const DialogTemplate& dialog, DialogHandler& handler, FakeWindowSystem& system);
+
+  // DialogWindow
+  void SetText(int id, const std::string& text) override;
+  std::string Text(int id) const override;
+  void Enable(int id, bool enabled) override;
+  bool IsEnabled(int id) const override;
+  void SetFocus(int id) override;
+  void CheckRadio(int firstId, int lastId, int checkId) override;
+  void SetCheck(int id, bool checked) override;
+  bool IsChecked(int id) const override;
+  void ClearDropDown(int id) override;
+  void AppendDropDown(int id, const std::string& text) override;
+  void SelectDropDown(int id, int position) override;
+  int DropDownSelection(int id) const override;
+  int AppendListBox(int id, const std::string& text) override;
+  void SetListBoxSelected(int id, int position, bool selected) override;
+  bool IsListBoxSelected(int id, int position) const override;
+  std::vector<int> ListBoxSelection(int id, int maxCount) const override;
+  void CreateProgressBar(int id, PixelRect rect) override;
+  void SetProgressRange(int id, int low, int high) override;
+  void SetProgressPosition(int id, int position) override;
+  void SetIcon(int iconId) override { icon = iconId; }
+  void AppendSystemMenuItem(int command, const std::string& text) override;
+  void EndDialog(int result) override;
+  void PostClose() override;
+  void RepaintNow() override { ++repaints; }
+
+  // What a user can do. Each returns false (and does nothing) when the control
+  // does not exist or is disabled.
+  bool Click(int id);                   // button, radio, check box: as the platform does
+  bool Choose(int id, int position);    // opens a drop-down list, picks position, closes it
+  bool CloseUnchanged(int id);          // opens a drop-down list and closes it as it was
+  bool Type(int id, const std::string& text);
+  bool ToggleListItem(int id, int position);  // a click on a list box line
+  void PressEscape() { handler_.OnCancel(); }
+  void PressEnter() { handler_.OnOK(); }
+  void SystemCommand(int command) { handler_.OnSystemCommand(command); }
+  // Runs the close request posted by PostClose, as the event loop would.
+  void DeliverPostedClose();
+
+  const FakeControl& Control(int id) const;
+  bool Has(int id) const { return controls_.count(id) != 0; }
+  int ResourceId() const { return resourceId_; }
+  DialogHandler& Handler() { return handler_; }
+  std::vector<int> SelectedListItems(int id) const { return ListBoxSelection(id, 1 << 20); }
+
+  int focus = kNoId;
+  int icon = 0;
+  std::vector<std::pair<int, std::string>> systemMenu;
+  bool ended = false;
+  int result = 0;
+  int closeRequests = 0;
+  int repaints = 0;
+  // Every text the program set, per control, in order.
+  std::map<int, std::vector<std::string>> textHistory;
+  // Events the window sent to its logic, for tests that look at notifications.
+  std::vector<std::pair<int, ControlEvent>> events;
+  // The list box refuses appends beyond this many items (to test that failure).
+  int listBoxCapacity;
+
+ private:
+  FakeControl* Find(int id, const char* operation);
+  const FakeControl* Find(int id, const char* operation) const;
+  void Notify(int id, ControlEvent event);
+
+  const DialogTemplate& template_;
+  DialogHandler& handler_;
+  FakeWindowSystem& system_;
+  int resourceId_;
+  std::map<int, FakeControl> controls_;
+};
+
+class FakeWindowSystem : public WindowSystem {
+ public:
+  struct Message {
+    std::string text;
+    MessageButtons buttons;
+    int busyDepth;  // busy cursor count while it showed
+  };
+
+  // Opens a window without running it modally (for driving the main window).
+  FakeWindow& Show(const DialogTemplate& dialog, DialogHandler& handler);
+
+  int RunModal(const DialogTemplate& dialog, DialogHandler& handler, DialogWindow* owner) override;
+  MessageAnswer MessageBox(const std::string& text, MessageButtons buttons) override;
+  FileOpenResult OpenFiles(const FileOpenRequest& request) override;
+  void RaiseBusyCursor() override;
+  void LowerBusyCursor() override;
+  void PumpEvents() override;
+
+  // Scripts: what the user does in the next modal window of a template, what the
+  // next open dialogs return, how the next Yes/No questions are answered.
+  std::map<int, std::deque<std::function<void(FakeWindow&)>>> dialogScripts;
+  std::deque<FileOpenResult> fileAnswers;
+  std::deque<MessageAnswer> questionAnswers;
+  // Called at each pump, with the main window (to act during long work).
+  std::function<void(FakeWindow&)> onPump;
+  // List boxes of new windows refuse appends beyond this many items.
+  int listBoxCapacity = 1 << 20;
+  // Called at each message box after it is recorded.
+  std::function<void(const Message&)> onMessage;
+
+  // Records.
+  std::vector<Message> messages;
+  std::vector<FileOpenRequest> fileRequests;
+  std::vector<int> dialogsRun;  // template ids of modal windows, in order
+  std::vector<int> ownersOfRuns;  // template id of each run's owner, kNoId for none
+  int pumps = 0;
+  int busy = 0;
+  int maxBusy = 0;
+  int busyRaises = 0;
+
+  FakeWindow* Main() { return main_.get(); }
+  std::vector<std::string> MessageTexts() const;
+
+ private:
+  std::unique_ptr<FakeWindow> main_;
+};
+
+// A chosen single file as the open dialog returns it.
+FileOpenResult OneFile(const std::string& path);
+// Several chosen files.
+FileOpenResult Files(const std::vector<std::string>& paths);
+
+}  // namespace zentrel::app::testing
