@@ -23,6 +23,7 @@
 #include "app/ControlIds.h"
 #include "app/qt/AppIcon.h"
 #include "app/qt/DropDownList.h"
+#include "app/qt/StaticText.h"
 
 namespace zentrel::app {
 
@@ -66,6 +67,19 @@ Qt::Alignment TextAlignment(std::uint32_t styles) {
     alignment = Qt::AlignRight;
   }
   return alignment;
+}
+
+// A fixed one-line text wider than its place in this font (wider fonts than
+// the templates were drawn with) grows sideways instead of losing its end:
+// to the right, or to both sides when centred.
+QRect FittedTextRect(const PixelRect& rect, const QString& text, const QFontMetrics& metrics, std::uint32_t styles) {
+  const int needed = metrics.horizontalAdvance(text) + 1;
+  if (rect.height >= 2 * metrics.height() || needed <= rect.width) {
+    return QRect(rect.x, rect.y, rect.width, rect.height);
+  }
+  const int extra = needed - rect.width;
+  const int left = (styles & style::kCentered) != 0 ? rect.x - extra / 2 : rect.x;
+  return QRect(left, rect.y, needed, rect.height);
 }
 
 }  // namespace
@@ -158,9 +172,8 @@ void QtDialog::BuildControls(const DialogTemplate& dialog) {
         break;
       }
       case ControlKind::StaticText: {
-        auto* label = new QLabel(caption, this);
-        label->setTextFormat(Qt::PlainText);
-        label->setWordWrap(true);
+        // Texts the program sets stay in their place; fixed texts wrap.
+        auto* label = new StaticText(caption, id != kNoId, this);
         label->setAlignment(TextAlignment(control.styles) | Qt::AlignTop);
         widget = label;
         break;
@@ -196,7 +209,9 @@ void QtDialog::BuildControls(const DialogTemplate& dialog) {
       }
     }
 
-    if (control.kind != ControlKind::DropDownList) {
+    if (control.kind == ControlKind::StaticText && id == kNoId) {
+      widget->setGeometry(FittedTextRect(rect, caption, metrics, control.styles));
+    } else if (control.kind != ControlKind::DropDownList) {
       widget->setGeometry(rect.x, rect.y, rect.width, rect.height);
     }
     if (id != kNoId) {
@@ -238,8 +253,8 @@ void QtDialog::SetText(int id, const std::string& text) {
       // The platform reports every text set by the program as a change.
       handler_.OnControlEvent(id, ControlEvent::TextChanged);
     }
-  } else if (auto* label = qobject_cast<QLabel*>(widget)) {
-    label->setText(value);
+  } else if (auto* label = dynamic_cast<StaticText*>(widget)) {
+    label->SetFullText(value);
   } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
     button->setText(value);
   } else if (auto* box = qobject_cast<QGroupBox*>(widget)) {
@@ -252,8 +267,8 @@ std::string QtDialog::Text(int id) const {
   if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
     return FromQt(edit->text());
   }
-  if (auto* label = qobject_cast<QLabel*>(widget)) {
-    return FromQt(label->text());
+  if (auto* label = dynamic_cast<StaticText*>(widget)) {
+    return FromQt(label->FullText());
   }
   if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
     return FromQt(button->text());

@@ -1,6 +1,6 @@
 // Writes the application icon as PNG files for installation: zentrel-16.png,
 // zentrel-32.png and zentrel-48.png in the given folder.
-#include <QGuiApplication>
+#include <QImage>
 #include <QString>
 #include <cstdio>
 
@@ -11,9 +11,7 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "usage: zentrel-render-icon FOLDER\n");
     return 2;
   }
-  // Drawing needs the GUI library set up, but no display.
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication application(argc, argv);
+  // Shapes only: drawing into an image needs no application object or display.
   const QString folder = QString::fromLocal8Bit(argv[1]);
   for (int size : {16, 32, 48}) {
     const QString path = QStringLiteral("%1/zentrel-%2.png").arg(folder).arg(size);

@@ -293,6 +293,24 @@ TEST_F(QtWindowTest, TheCloseBoxEndsTheProgramAndEnterOnAFocusedButtonClicksIt) 
   EXPECT_TRUE(scripts.empty());
 }
 
+TEST_F(QtWindowTest, ALongFileLabelKeepsItsPlaceAndBothEndsOfThePath) {
+  scripts[ids::kMainDialog] = [](QtDialog& main) {
+    auto* label = ControlOf<QLabel>(main, ids::kFileLabel);
+    const QRect place = label->geometry();
+    const std::string path = "/data/recordings/2012/february/rat-17/session-04/" + std::string(60, 'x') + "/tetrode-7.kdr";
+    main.SetText(ids::kFileLabel, path);
+    EXPECT_EQ(main.Text(ids::kFileLabel), path);
+    EXPECT_EQ(label->geometry(), place);
+    const QString shown = label->text();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("/data"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("tetrode-7.kdr"))) << shown.toStdString();
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), place.width());
+    QTest::keyClick(&main, Qt::Key_Escape);
+  };
+  RunMainWindow();
+  EXPECT_TRUE(scripts.empty());
+}
+
 TEST(AppIcon, HasThreeSizesWithSomethingDrawn) {
   const QIcon icon = AppIcon();
   for (int size : {16, 32, 48}) {
