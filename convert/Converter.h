@@ -31,7 +31,8 @@ class Converter {
 
   // Converts the loaded file. batch only decides whether the closing
   // "Output file written as %s." message is shown. Returns 0 or -1 (after a
-  // message, except for an empty input path).
+  // message, except for an empty input path). An output path that names the
+  // input file is refused before anything is opened.
   int ConvertFile(bool batch);
 
   // The default output name: the input path without its last four characters,
