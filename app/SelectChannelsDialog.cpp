@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/ControlIds.h"
+#include "app/ZentrelDlg.h"
 
 namespace zentrel::app {
 
@@ -30,12 +31,16 @@ std::string ChannelLine(std::int32_t channel, const std::string& name, std::int3
   return line;
 }
 
-CSelectDlg::CSelectDlg(WindowSystem& windowSystem, const HeaderSet& headers, ConversionState& state)
-    : windowSystem_(windowSystem), headers_(headers), state_(state) {}
+CSelectDlg::CSelectDlg(WindowSystem& windowSystem, ZentrelDlg& mainWindow)
+    : windowSystem_(windowSystem), mainDlg(mainWindow) {}
+
+const HeaderSet& CSelectDlg::Headers() const { return mainDlg.Conversion().Headers(); }
+
+ConversionState& CSelectDlg::State() { return mainDlg.Conversion().State(); }
 
 int CSelectDlg::SlowChannelCount() const {
-  const std::int32_t count = headers_.fileHeader.slowChannelCount();
-  return std::clamp(count, 0, static_cast<std::int32_t>(headers_.slowHeaders.size()));
+  const std::int32_t count = Headers().fileHeader.slowChannelCount();
+  return std::clamp(count, 0, static_cast<std::int32_t>(Headers().slowHeaders.size()));
 }
 
 void CSelectDlg::OnInitDialog(DialogWindow& window) {
@@ -48,9 +53,9 @@ void CSelectDlg::OnInitDialog(DialogWindow& window) {
   }
   std::size_t position = 0;
   for (int i = 0; i < count; ++i) {
-    const SlowChannelHeader& header = headers_.slowHeaders[static_cast<std::size_t>(i)];
+    const SlowChannelHeader& header = Headers().slowHeaders[static_cast<std::size_t>(i)];
     const std::int32_t channel = header.channel();
-    if (channel < 0 || channel > kLastListedChannel || headers_.fileHeader.slowChannelDataCount(channel) == 0) {
+    if (channel < 0 || channel > kLastListedChannel || Headers().fileHeader.slowChannelDataCount(channel) == 0) {
       continue;
     }
     if (window.AppendListBox(ids::kChannelList, ChannelLine(channel, header.name(), header.freq())) < 0) {
@@ -59,7 +64,7 @@ void CSelectDlg::OnInitDialog(DialogWindow& window) {
     }
     listChannels[position] = channel;
     window.SetListBoxSelected(ids::kChannelList, static_cast<int>(position),
-                              state_.selected[static_cast<std::size_t>(channel)]);
+                              State().selected[static_cast<std::size_t>(channel)]);
     ++position;
   }
 }
@@ -88,14 +93,15 @@ void CSelectDlg::OnControlEvent(int id, ControlEvent event) {
 }
 
 void CSelectDlg::OnOK() {
-  state_.selected.fill(false);
+  ConversionState& state = State();
+  state.selected.fill(false);
   const std::vector<int> chosen = window_->ListBoxSelection(ids::kChannelList, ConversionState::kChannels);
   if (chosen.empty()) {
-    state_.selected[static_cast<std::size_t>(listChannels[0])] = true;
+    state.selected[static_cast<std::size_t>(listChannels[0])] = true;
   }
   for (int position : chosen) {
     if (position >= 0 && position < ConversionState::kChannels) {
-      state_.selected[static_cast<std::size_t>(listChannels[static_cast<std::size_t>(position)])] = true;
+      state.selected[static_cast<std::size_t>(listChannels[static_cast<std::size_t>(position)])] = true;
     }
   }
   window_->EndDialog(kResultOK);

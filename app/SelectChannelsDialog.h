@@ -12,6 +12,10 @@
 #include "datafile/HeaderSet.h"
 
 namespace zentrel::app {
+class ZentrelDlg;
+}
+
+namespace zentrel::app {
 
 // The list line of a slow channel: its number as users count it (from 1, three
 // digits at least), its name and its rate.
@@ -19,7 +23,8 @@ std::string ChannelLine(std::int32_t channel, const std::string& name, std::int3
 
 class CSelectDlg : public DialogHandler {
  public:
-  CSelectDlg(WindowSystem& windowSystem, const HeaderSet& headers, ConversionState& state);
+  // mainWindow holds the loaded file's headers and the selection flags.
+  CSelectDlg(WindowSystem& windowSystem, ZentrelDlg& mainWindow);
 
   void OnInitDialog(DialogWindow& window) override;
   void OnControlEvent(int id, ControlEvent event) override;
@@ -31,10 +36,11 @@ class CSelectDlg : public DialogHandler {
 
  private:
   int SlowChannelCount() const;
+  const HeaderSet& Headers() const;
+  ConversionState& State();
 
   WindowSystem& windowSystem_;
-  const HeaderSet& headers_;
-  ConversionState& state_;
+  ZentrelDlg& mainDlg;
   DialogWindow* window_ = nullptr;
   std::array<std::int32_t, ConversionState::kChannels> listChannels{};
 };

@@ -72,7 +72,7 @@ void ZentrelDlg::OnProcessingCompleted() {
 }
 
 void ZentrelDlg::OnSelectChannels() {
-  CSelectDlg dialog(windowSystem_, converter_.Headers(), converter_.State());
+  CSelectDlg dialog(windowSystem_, *this);
   windowSystem_.RunModal(SelectChannelsTemplate(), dialog, window_);
 }
 
@@ -95,9 +95,9 @@ void ZentrelDlg::EndBusy() { windowSystem_.LowerBusyCursor(); }
 
 void ZentrelDlg::ReadFrequencies(FilterSettings& settings) { panel_.ReadFrequencies(settings); }
 
-int RunZentrel(WindowSystem& windowSystem) {
-  ZentrelDlg window(windowSystem);
-  windowSystem.RunModal(MainWindowTemplate(), window, nullptr);
+int ZentrelApp::InitInstance() {
+  ZentrelDlg window(windowSystem_);
+  windowSystem_.RunModal(MainWindowTemplate(), window, nullptr);  // its result is not used
   return 0;
 }
 

@@ -63,7 +63,15 @@ class ZentrelDlg : public DialogHandler, public ConversionFeedback {
   FileLoader fileLoader_;
 };
 
-// Runs the main window until the user closes it.
-int RunZentrel(WindowSystem& windowSystem);
+// The application: runs the main window modally; the program ends with it.
+class ZentrelApp {
+ public:
+  explicit ZentrelApp(WindowSystem& windowSystem) : windowSystem_(windowSystem) {}
+  // Returns the program's exit status once the main window has ended.
+  int InitInstance();
+
+ private:
+  WindowSystem& windowSystem_;
+};
 
 }  // namespace zentrel::app

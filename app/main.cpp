@@ -18,5 +18,6 @@ int main(int argc, char* argv[]) {
   zentrel::app::QtWindowSystem windowSystem;
   zentrel::app::ProcessingCompletedSignal processingCompleted(
       [&windowSystem] { windowSystem.DeliverProcessingCompleted(); });
-  return zentrel::app::RunZentrel(windowSystem);
+  zentrel::app::ZentrelApp zentrelApp(windowSystem);
+  return zentrelApp.InitInstance();
 }

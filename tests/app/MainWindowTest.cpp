@@ -143,7 +143,8 @@ TEST(ZentrelApp, RunsTheMainWindowUntilItEnds) {
     caption = w.Text(ids::kLoadFile);
     w.PressEscape();
   });
-  EXPECT_EQ(RunZentrel(system), 0);
+  ZentrelApp zentrelApp(system);
+  EXPECT_EQ(zentrelApp.InitInstance(), 0);
   EXPECT_EQ(system.dialogsRun, (std::vector<int>{ids::kMainDialog}));
   EXPECT_EQ(system.ownersOfRuns, (std::vector<int>{kNoId}));
   EXPECT_EQ(caption, "Load File...");

@@ -8,6 +8,7 @@
 #include "app/ControlIds.h"
 #include "app/SelectChannelsDialog.h"
 #include "app/WindowTemplates.h"
+#include "app/ZentrelDlg.h"
 #include "tests/app/FakeWindowSystem.h"
 
 namespace zentrel::app {
@@ -65,7 +66,8 @@ class SelectChannelsTest : public ::testing::Test {
  protected:
   // Runs the dialog with a script and returns its result.
   int Run(const HeaderSet& headers, std::function<void(FakeWindow&)> script) {
-    CSelectDlg dialog(system, headers, state);
+    main.Conversion().Headers() = headers;
+    CSelectDlg dialog(system, main);
     system.dialogScripts[ids::kSelectChannelsDialog].push_back(
         [&, script](FakeWindow& window) {
           lines = window.Control(ids::kChannelList).items;
@@ -78,7 +80,8 @@ class SelectChannelsTest : public ::testing::Test {
   }
 
   FakeWindowSystem system;
-  ConversionState state;
+  ZentrelDlg main{system};  // holds the headers and the flags; its window is not opened
+  ConversionState& state = main.Conversion().State();
   std::vector<std::string> lines;
   std::vector<int> shownSelection;
   std::array<std::int32_t, ConversionState::kChannels> listChannels{};
@@ -201,7 +204,8 @@ TEST_F(SelectChannelsTest, AFileWithoutSlowChannelsEndsTheDialogAtOnce) {
   const HeaderSet headers = MakeHeaders({});
   state.selected.fill(false);
   state.selected[2] = true;
-  CSelectDlg dialog(system, headers, state);
+  main.Conversion().Headers() = headers;
+  CSelectDlg dialog(system, main);
   // No script: the dialog must end before the user could act.
   EXPECT_EQ(system.RunModal(SelectChannelsTemplate(), dialog, nullptr), 0);
   EXPECT_EQ(SelectedChannels(state), (std::vector<int>{2}));
