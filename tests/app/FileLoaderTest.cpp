@@ -136,6 +136,7 @@ TEST_F(FileLoaderTest, ConvertAndSaveWritesTheOutputAndReportsIt) {
     EXPECT_TRUE(w.IsEnabled(ids::kArbitraryMode));
     EXPECT_TRUE(w.IsEnabled(ids::kHighpassFreq));
     EXPECT_GE(system.busy, 1);
+    EXPECT_EQ(w.Text(ids::kFileLabel), "one.kdr");
     ++pumpsWhileLocked;
   };
   const int repaintsBefore = window->repaints;
