@@ -1,0 +1,116 @@
+// Turns the configured chain into the sweep's list of stages and runs the first
+// value of a channel's reverse pass.
+#include "filters/SweepStages.h"
+
+#include <cmath>
+
+namespace zentrel {
+namespace {
+
+constexpr auto kNone = static_cast<std::int32_t>(FilterType::None);
+
+bool AddOnePole(SweepStages& s, SweepStageKind kind, double c) {
+  if (s.count == kMaxSweepStages) return false;
+  SweepStage& stage = s.stage[s.count++];
+  stage.kind = kind;
+  stage.c = c;
+  return true;
+}
+
+// A missing cascade passes the signal on, as in ApplyReverse.
+bool AddCascade(SweepStages& s, const std::optional<BiquadCascade>& cascade) {
+  if (!cascade) return true;
+  for (const BiquadCascade::Section& section : cascade->Sections()) {
+    if (s.count == kMaxSweepStages) return false;
+    SweepStage& stage = s.stage[s.count++];
+    stage.kind = SweepStageKind::Section;
+    stage.b0 = section.b0;
+    stage.b1 = section.b1;
+    stage.b2 = section.b2;
+    stage.a1 = section.a1;
+    stage.a2 = section.a2;
+  }
+  return true;
+}
+
+bool AddStages(SweepStages& s, const FilterIPP& chain) {
+  if (chain.lowpassType != kNone) {
+    if (!(chain.lowpassPoles == 1 ? AddOnePole(s, SweepStageKind::Lowpass, chain.lowpassCoef)
+                                  : AddCascade(s, chain.lowpassCascade))) {
+      return false;
+    }
+  }
+  if (chain.separatorEnabled) {
+    if (!(chain.separatorPoles == 1
+              ? AddOnePole(s, SweepStageKind::Lowpass, chain.separatorCoef)
+              : AddCascade(s, chain.separatorCascade))) {
+      return false;
+    }
+  }
+  if (chain.headstageCoupling != static_cast<std::int32_t>(HeadstageCoupling::DC) &&
+      !AddOnePole(s, SweepStageKind::Highpass, chain.headstageCoef)) {
+    return false;
+  }
+  if (chain.breakoutBoard && !AddOnePole(s, SweepStageKind::Highpass, chain.boardCoef)) {
+    return false;
+  }
+  if (chain.highpassType != kNone) {
+    if (!(chain.highpassPoles == 1 ? AddOnePole(s, SweepStageKind::Highpass, chain.highpassCoef)
+                                   : AddCascade(s, chain.highpassCascade))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+SweepStages SweepStages::FromChain(const FilterIPP& chain) {
+  SweepStages s;
+  s.usable = chain.oversampling == 2 && AddStages(s, chain);
+  if (!s.usable) s.count = 0;
+  return s;
+}
+
+std::int16_t StartSweep(const SweepStages& stages, std::int16_t last, SweepChannelState& state) {
+  state = SweepChannelState{};
+  const double u = static_cast<double>(last);
+  state.next = u;
+  double v = u;
+  for (std::size_t k = 0; k < stages.count; ++k) {
+    const SweepStage& st = stages.stage[k];
+    switch (st.kind) {
+      case SweepStageKind::Lowpass:
+        // OnePole's first value: no history, y[0] = c x[0].
+        v = st.c * v;
+        state.s1[k] = v;
+        break;
+      case SweepStageKind::Highpass:
+        state.s2[k] = v;
+        v = st.c * v;
+        state.s1[k] = v;
+        break;
+      case SweepStageKind::Section: {
+        // A section's first value runs the ordinary step from zero histories.
+        const double x = v;
+        const double y = st.b0 * x + state.s1[k];
+        state.s1[k] = st.b1 * x - st.a1 * y + state.s2[k];
+        state.s2[k] = st.b2 * x - st.a2 * y;
+        v = y;
+        break;
+      }
+    }
+  }
+  // The last output sample is made from the pass's last value alone.
+  return SweepToSample(v);
+}
+
+std::int16_t SweepToSample(double mean) {
+  if (std::isnan(mean)) return 0;
+  const double r = std::round(mean);
+  if (r >= 32767.0) return 32767;
+  if (r <= -32768.0) return -32768;
+  return static_cast<std::int16_t>(r);
+}
+
+}  // namespace zentrel
