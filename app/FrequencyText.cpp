@@ -11,6 +11,10 @@ namespace zentrel::app {
 
 namespace {
 
+constexpr double kLowestHighpass = 0.0249;
+constexpr double kHighpassFallback = 0.5;
+constexpr double kLowpassFallback = 200.0;
+
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -74,6 +78,21 @@ ParsedNumber ParseFrequencyText(std::string_view text) {
   }
   result.value = negative ? -magnitude : magnitude;
   return result;
+}
+
+FrequencyReading ReadFrequencyTexts(std::string_view highpass, std::string_view lowpass,
+                                    std::string_view separator) {
+  const ParsedNumber h = ParseFrequencyText(highpass);
+  const ParsedNumber l = ParseFrequencyText(lowpass);
+  const ParsedNumber s = ParseFrequencyText(separator);
+  FrequencyReading reading;
+  reading.badHighpass = h.rangeError || h.value < kLowestHighpass;
+  reading.highpass = reading.badHighpass ? kHighpassFallback : h.value;
+  reading.badLowpass = l.rangeError;
+  reading.lowpass = reading.badLowpass ? kLowpassFallback : l.value;
+  reading.badSeparator = s.rangeError;
+  reading.separator = reading.badSeparator ? kLowpassFallback : s.value;
+  return reading;
 }
 
 }  // namespace zentrel::app

@@ -13,9 +13,6 @@ namespace zentrel::app {
 
 namespace {
 
-constexpr double kLowestHighpass = 0.0249;
-constexpr double kHighpassFallback = 0.5;
-constexpr double kLowpassFallback = 200.0;
 constexpr const char* kBadHighpass = "Bad highpass frequency, please correct and retry!";
 constexpr const char* kBadLowpass = "Bad lowpass frequency, please correct and retry!";
 
@@ -215,28 +212,34 @@ bool SettingsPanel::OnControlEvent(int id, ControlEvent event) {
 
 void SettingsPanel::ReadFrequencies(FilterSettings& target) {
   const DialogWindow& window = *window_;
-  const ParsedNumber highpass = ParseFrequencyText(window.Text(ids::kHighpassFreq));
-  const ParsedNumber lowpass = ParseFrequencyText(window.Text(ids::kLowpassFreq));
-  const ParsedNumber separator = ParseFrequencyText(window.Text(ids::kSeparatorFreq));
-
-  double highpassFreq = highpass.value;
-  if (highpass.rangeError || highpass.value < kLowestHighpass) {
+  const FrequencyReading reading = ReadFrequencyTexts(
+      window.Text(ids::kHighpassFreq), window.Text(ids::kLowpassFreq), window.Text(ids::kSeparatorFreq));
+  if (reading.badHighpass) {
     windowSystem_.MessageBox(kBadHighpass, MessageButtons::OK);
-    highpassFreq = kHighpassFallback;
   }
-  double lowpassFreq = lowpass.value;
-  if (lowpass.rangeError) {
+  if (reading.badLowpass) {
     windowSystem_.MessageBox(kBadLowpass, MessageButtons::OK);
-    lowpassFreq = kLowpassFallback;
   }
-  double separatorFreq = separator.value;
-  if (separator.rangeError) {
+  if (reading.badSeparator) {
     windowSystem_.MessageBox(kBadLowpass, MessageButtons::OK);
-    separatorFreq = kLowpassFallback;
   }
-  target.highpassFreq = highpassFreq;
-  target.lowpassFreq = lowpassFreq;
-  target.separatorFreq = separatorFreq;
+  target.highpassFreq = reading.highpass;
+  target.lowpassFreq = reading.lowpass;
+  target.separatorFreq = reading.separator;
+}
+
+FilterSettings SettingsPanel::CurrentSettings() const {
+  FilterSettings current = settings_;
+  if (window_ == nullptr) {
+    return current;
+  }
+  const DialogWindow& window = *window_;
+  const FrequencyReading reading = ReadFrequencyTexts(
+      window.Text(ids::kHighpassFreq), window.Text(ids::kLowpassFreq), window.Text(ids::kSeparatorFreq));
+  current.highpassFreq = reading.highpass;
+  current.lowpassFreq = reading.lowpass;
+  current.separatorFreq = reading.separator;
+  return current;
 }
 
 }  // namespace zentrel::app

@@ -32,6 +32,9 @@ class SettingsPanel {
   // Reads the three frequency boxes into settings, with a message and a default
   // for each bad one.
   void ReadFrequencies(FilterSettings& target);
+  // The settings a conversion would use now: the panel's values with the three
+  // frequency boxes read as ReadFrequencies reads them, but without its messages.
+  FilterSettings CurrentSettings() const;
 
   PreampMode Mode() const { return mode_; }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/DialogTemplate.h"
+#include "app/ResponseView.h"
 
 namespace zentrel::app {
 
@@ -123,6 +124,13 @@ class WindowSystem {
   virtual void LowerBusyCursor() = 0;
   // Handles every pending window event, then returns.
   virtual void PumpEvents() = 0;
+  // Creates the Filter Response window, hidden, owned by owner and reporting to
+  // events; the owner destroys it when it ends. Null where there is no such window.
+  virtual ResponseView* CreateResponseWindow(ResponseViewEvents& events, DialogWindow* owner) {
+    (void)events;
+    (void)owner;
+    return nullptr;
+  }
 };
 
 }  // namespace zentrel::app

@@ -17,7 +17,8 @@ ZentrelDlg::ZentrelDlg(WindowSystem& windowSystem)
     : windowSystem_(windowSystem),
       converter_(*this),
       panel_(windowSystem, converter_.Settings(), [this] { converter_.SettingsChanged(); }),
-      fileLoader_(windowSystem, converter_, *this, progress_, panel_) {}
+      fileLoader_(windowSystem, converter_, *this, progress_, panel_),
+      response_(windowSystem, converter_, panel_) {}
 
 void ZentrelDlg::OnInitDialog(DialogWindow& window) {
   window_ = &window;
@@ -39,6 +40,7 @@ void ZentrelDlg::OnControlEvent(int id, ControlEvent event) {
     switch (id) {
       case ids::kLoadFile:
         fileLoader_.OnLoadFile();
+        response_.FileChanged();
         return;
       case ids::kConvertAndSave:
         fileLoader_.OnConvertAndSave();
@@ -46,11 +48,19 @@ void ZentrelDlg::OnControlEvent(int id, ControlEvent event) {
       case ids::kSelectChannels:
         OnSelectChannels();
         return;
+      case ids::kFilterResponse:
+        response_.Open(*window_);
+        return;
       default:
         break;
     }
   }
-  panel_.OnControlEvent(id, event);
+  ++panelEventDepth_;
+  const bool settingsEvent = panel_.OnControlEvent(id, event);
+  --panelEventDepth_;
+  if (settingsEvent && panelEventDepth_ == 0) {
+    response_.SettingsChanged();
+  }
 }
 
 // Enter outside a push button and Escape both end the program, as they end any

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/FileLoader.h"
+#include "app/FilterResponseWindow.h"
 #include "app/ProgressStatus.h"
 #include "app/SettingsPanel.h"
 #include "app/WindowSystem.h"
@@ -53,6 +54,7 @@ class ZentrelDlg : public DialogHandler, public ConversionFeedback {
   Converter& Conversion() { return converter_; }
   const SettingsPanel& Panel() const { return panel_; }
   const FileLoader& Files() const { return fileLoader_; }
+  const FilterResponseWindow& Response() const { return response_; }
 
  private:
   WindowSystem& windowSystem_;
@@ -61,6 +63,10 @@ class ZentrelDlg : public DialogHandler, public ConversionFeedback {
   SettingsPanel panel_;
   ProgressStatus progress_;
   FileLoader fileLoader_;
+  FilterResponseWindow response_;
+  // Panel handlers running (they can nest: a handler that sets an edit box's
+  // text gets its change event); the response follows when the outermost ends.
+  int panelEventDepth_ = 0;
 };
 
 // The application: runs the main window modally; the program ends with it.

@@ -349,6 +349,13 @@ FileOpenResult FakeWindowSystem::OpenFiles(const FileOpenRequest& request) {
   return answer;
 }
 
+ResponseView* FakeWindowSystem::CreateResponseWindow(ResponseViewEvents& events, DialogWindow* owner) {
+  auto* window = dynamic_cast<FakeWindow*>(owner);
+  responseOwners.push_back(window != nullptr ? window->ResourceId() : kNoId);
+  responseViews.push_back(std::make_unique<FakeResponseView>(events));
+  return responseViews.back().get();
+}
+
 void FakeWindowSystem::RaiseBusyCursor() {
   ++busy;
   ++busyRaises;

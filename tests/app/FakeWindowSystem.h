@@ -107,6 +107,53 @@ class FakeWindow : public DialogWindow {
   std::map<int, FakeControl> controls_;
 };
 
+// The Filter Response window: keeps what it was last given to draw, and lets the
+// test act as the user.
+class FakeResponseView : public ResponseView {
+ public:
+  explicit FakeResponseView(ResponseViewEvents& events) : events_(events) {}
+
+  void Show() override {
+    shown = true;
+    ++shows;
+  }
+  ResponseTab CurrentTab() const override { return tab; }
+  void ShowResponse(const ResponsePlot& picture) override {
+    plot = picture;
+    ++responses;
+  }
+  void ShowPreview(const PreviewPicture& picture) override {
+    preview = picture;
+    ++previews;
+  }
+
+  // What a user can do.
+  void ChooseTab(ResponseTab chosen) {
+    tab = chosen;
+    events_.OnTabChosen(chosen);
+  }
+  void ChooseChannel(int position) { events_.OnPreviewChannelChosen(position); }
+  void ChooseSpan(int position) { events_.OnPreviewSpanChosen(position); }
+  void MoveSlider(int value) { events_.OnPreviewStartChosen(value); }
+  void Close() {
+    shown = false;
+    events_.OnViewClosed();
+  }
+  // As when its owner window ends.
+  void Destroy() { events_.OnViewDestroyed(); }
+
+  bool shown = false;
+  int shows = 0;
+  int responses = 0;
+  int previews = 0;
+  ResponseTab tab = ResponseTab::Response;
+  ResponsePlot plot;
+  PreviewPicture preview;
+
+ private:
+  ResponseViewEvents& events_;
+};
+
 class FakeWindowSystem : public WindowSystem {
  public:
   struct Message {
@@ -124,6 +171,7 @@ class FakeWindowSystem : public WindowSystem {
   void RaiseBusyCursor() override;
   void LowerBusyCursor() override;
   void PumpEvents() override;
+  ResponseView* CreateResponseWindow(ResponseViewEvents& events, DialogWindow* owner) override;
 
   // Scripts: what the user does in the next modal window of a template, what the
   // next open dialogs return, how the next Yes/No questions are answered.
@@ -148,6 +196,9 @@ class FakeWindowSystem : public WindowSystem {
   int busyRaises = 0;
 
   FakeWindow* Main() { return main_.get(); }
+  // The Filter Response windows created, and the template id of each one's owner.
+  std::vector<std::unique_ptr<FakeResponseView>> responseViews;
+  std::vector<int> responseOwners;
   std::vector<std::string> MessageTexts() const;
 
  private:

@@ -1,0 +1,292 @@
+// Gathering and aligning one channel in memory, and the preview's stretch of time.
+#include "app/ChannelPreview.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <new>
+
+#include "convert/ConversionMessages.h"
+#include "datafile/BinaryFile.h"
+#include "filters/ChainResponse.h"
+#include "filters/FilterIPP.h"
+#include "filters/MessageSink.h"
+
+namespace zentrel::app {
+
+namespace {
+
+constexpr std::int32_t kHighestSlowRate = 2000;
+constexpr const char* kNotAligned = "Channel %d is not at the file's slow rate; a conversion leaves it as it is.";
+constexpr const char* kNoChannelSamples = "Channel %d has no samples.";
+// The reverse pass counts the oversampled values in 32 bits.
+constexpr std::uint64_t kMostSamples =
+    static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) / ChainResponse::kOversampling;
+
+bool IsChannelNumber(std::int32_t channel) { return channel >= 0 && channel < kSlowChannelNumbers; }
+
+// The file's slow rate as a conversion checks it: the first rate of 1..2000 Hz,
+// which every other such rate must equal and which must divide the clock. 0 when
+// no channel has such a rate.
+bool FileSlowRate(const HeaderSet& headers, std::int32_t& rate, std::string& error) {
+  rate = 0;
+  const std::int32_t fastRate = headers.fileHeader.fastRate();
+  for (const SlowChannelHeader& header : headers.slowHeaders) {
+    const std::int32_t freq = header.freq();
+    if (!IsChannelNumber(header.channel()) || freq < 1 || freq > kHighestSlowRate) {
+      continue;
+    }
+    if (rate == 0) {
+      if (fastRate <= 0 || fastRate % freq != 0) {
+        error = text::kNotSubmultiple;
+        return false;
+      }
+      rate = freq;
+    } else if (freq != rate) {
+      error = text::kMoreThanOneRate;
+      return false;
+    }
+  }
+  return true;
+}
+
+// Keeps the chain's message.
+class ChainMessage : public MessageSink {
+ public:
+  void ShowMessage(const std::string& text) override { text_ = text; }
+  const std::string& Text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+}  // namespace
+
+std::vector<PreviewChoice> PreviewChoices(const HeaderSet& headers) {
+  std::vector<PreviewChoice> choices;
+  std::int32_t rate = 0;
+  std::string ignored;
+  if (!FileSlowRate(headers, rate, ignored) || rate == 0) {
+    return choices;
+  }
+  std::vector<bool> offered(kSlowChannelNumbers, false);
+  for (const SlowChannelHeader& header : headers.slowHeaders) {
+    const std::int32_t channel = header.channel();
+    if (!IsChannelNumber(channel) || header.freq() != rate || offered[static_cast<std::size_t>(channel)]) {
+      continue;
+    }
+    offered[static_cast<std::size_t>(channel)] = true;
+    std::string label = "Channel " + std::to_string(channel + 1);
+    const std::string name = header.name();
+    if (!name.empty()) {
+      label += " (" + name + ")";
+    }
+    choices.push_back({channel, label});
+  }
+  return choices;
+}
+
+bool GatherChannel(const std::string& path, std::int32_t channel, GatheredChannel& gathered,
+                   std::string& error) {
+  gathered = GatheredChannel{};
+  InputFile input;
+  if (!input.Open(path)) {
+    error = text::kCantOpenInput;
+    return false;
+  }
+  HeaderSet headers;
+  if (!ReadHeaders(input, headers, error)) {
+    return false;
+  }
+  std::int32_t rate = 0;
+  if (!FileSlowRate(headers, rate, error)) {
+    return false;
+  }
+  const bool atRate = std::any_of(headers.slowHeaders.begin(), headers.slowHeaders.end(),
+                                  [&](const SlowChannelHeader& h) { return h.channel() == channel && h.freq() == rate; });
+  if (rate == 0 || !IsChannelNumber(channel) || !atRate) {
+    error = text::FormatMessage(kNotAligned, channel + 1);
+    return false;
+  }
+  const std::int32_t fastRate = headers.fileHeader.fastRate();
+  const auto ticks = static_cast<std::uint32_t>(fastRate / rate);
+
+  std::vector<std::uint8_t> payload(2 * static_cast<std::size_t>(kMaxBlockSamples));
+  std::vector<std::int16_t>& samples = gathered.samples;
+  bool started = false;
+  std::uint32_t nextTimestamp = 0;
+  DataBlockHeader header;
+  while (ReadBlockHeader(input, header)) {
+    const std::int32_t waveforms = header.waveforms();
+    const std::int32_t words = header.words();
+    if (waveforms < 0 || words < 0) {
+      error = text::kNegativeBlockCounts;
+      return false;
+    }
+    const std::int32_t count = waveforms > 0 ? waveforms * words : 0;
+    if (count > kMaxBlockSamples) {
+      error = text::kBlockTooLarge;
+      return false;
+    }
+    const bool continuous = header.type() == kContinuousBlockType;
+    if (continuous && count > 0 && !IsChannelNumber(header.channel())) {
+      error = text::FormatMessage(text::kChannelOutOfRange, header.channel() + 1);
+      return false;
+    }
+    const std::size_t bytes = 2 * static_cast<std::size_t>(count);
+    if (bytes > 0 && input.Read(payload.data(), bytes) != bytes) {
+      if (input.Failed()) {
+        error = text::kCantReadInput;
+        return false;
+      }
+      break;  // a block cut short by the end of the file is left out, as a conversion does
+    }
+    if (!continuous || waveforms <= 0 || header.channel() != channel) {
+      continue;
+    }
+    if (waveforms > 1) {
+      error = text::FormatMessage(text::kSeveralWaveforms, channel + 1);
+      return false;
+    }
+    const std::uint32_t timestamp = header.timestamp();
+    std::uint32_t fill = 0;
+    if (started) {
+      if (timestamp < nextTimestamp) {
+        error = text::FormatMessage(text::kBlocksOverlap, channel + 1);
+        return false;
+      }
+      fill = (timestamp - nextTimestamp) / ticks;
+    } else {
+      started = true;
+      gathered.startSeconds = static_cast<double>(timestamp) / static_cast<double>(fastRate);
+    }
+    if (static_cast<std::uint64_t>(samples.size()) + fill + static_cast<std::uint64_t>(count) > kMostSamples) {
+      error = text::kOutOfMemory3;
+      return false;
+    }
+    try {
+      samples.resize(samples.size() + fill, 0);
+      for (std::int32_t i = 0; i < count; ++i) {
+        samples.push_back(le::ReadI16(&payload[2 * static_cast<std::size_t>(i)]));
+      }
+    } catch (const std::bad_alloc&) {
+      error = text::kOutOfMemory3;
+      return false;
+    }
+    nextTimestamp = timestamp + static_cast<std::uint32_t>(words) * ticks;
+  }
+  if (input.Failed()) {
+    error = text::kCantReadInput;
+    return false;
+  }
+  if (samples.empty()) {
+    error = text::FormatMessage(kNoChannelSamples, channel + 1);
+    return false;
+  }
+  gathered.channel = channel;
+  gathered.slowRate = rate;
+  return true;
+}
+
+bool AlignSamples(const std::vector<std::int16_t>& samples, const FilterSettings& settings,
+                  std::int32_t slowRate, std::vector<std::int16_t>& aligned, std::string& error) {
+  aligned.clear();
+  FilterSettings atRate = settings;
+  atRate.slowRate = slowRate;
+  atRate.oversampling = ChainResponse::kOversampling;
+  FilterIPP chain;
+  ChainMessage message;
+  if (chain.Configure(atRate, message) != 0) {
+    error = message.Text();
+    return false;
+  }
+  const std::size_t n = samples.size();
+  if (n == 0) {
+    return true;
+  }
+  if (n > kMostSamples) {
+    error = text::kOutOfMemory1;
+    return false;
+  }
+  constexpr std::int32_t factor = ChainResponse::kOversampling;
+  const std::size_t values = static_cast<std::size_t>(factor) * n;
+  std::unique_ptr<double[]> a(new (std::nothrow) double[values]);
+  if (!a) {
+    error = text::kOutOfMemory1;
+    return false;
+  }
+  std::unique_ptr<double[]> b(new (std::nothrow) double[values]);
+  if (!b) {
+    error = text::kOutOfMemory2;
+    return false;
+  }
+  // The oversampled sequence ends at the last sample: F x (n - 1) + 1 values.
+  const auto length = static_cast<std::int32_t>(static_cast<std::size_t>(factor) * (n - 1) + 1);
+  const auto count = static_cast<std::uint32_t>(n);
+  FilterIPP::Oversample(samples.data(), a.get(), factor, count);
+  chain.ApplyReverse(a.get(), b.get(), length);
+  try {
+    aligned.resize(n);
+  } catch (const std::bad_alloc&) {
+    error = text::kOutOfMemory3;
+    return false;
+  }
+  FilterIPP::Decimate(b.get(), aligned.data(), factor, count);
+  return true;
+}
+
+std::vector<std::string> PreviewSpanTexts() {
+  std::vector<std::string> texts;
+  for (double span : kPreviewSpans) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", span);
+    texts.emplace_back(text);
+  }
+  return texts;
+}
+
+std::size_t SpanSamples(double spanSeconds, std::int32_t slowRate, std::size_t channelSamples) {
+  const double wanted = std::round(spanSeconds * static_cast<double>(slowRate));
+  std::size_t span = wanted >= 2.0 ? static_cast<std::size_t>(wanted) : 2;
+  return std::min(span, channelSamples);
+}
+
+std::size_t LastStart(std::size_t channelSamples, std::size_t span) {
+  return channelSamples > span ? channelSamples - span : 0;
+}
+
+PreviewSegment MakeSegment(const GatheredChannel& channel, const std::vector<std::int16_t>& aligned,
+                           std::size_t first, std::size_t span) {
+  PreviewSegment segment;
+  const std::size_t n = std::min(channel.samples.size(), aligned.size());
+  segment.count = std::min(span, n);
+  segment.first = std::min(first, LastStart(n, segment.count));
+  const double rate = static_cast<double>(channel.slowRate > 0 ? channel.slowRate : 1);
+  double low = std::numeric_limits<double>::infinity();
+  double high = -low;
+  for (std::size_t i = segment.first; i < segment.first + segment.count; ++i) {
+    const double t = channel.startSeconds + static_cast<double>(i) / rate;
+    const double before = channel.samples[i];
+    const double after = aligned[i];
+    segment.original.push_back({t, before});
+    segment.aligned.push_back({t, after});
+    low = std::min({low, before, after});
+    high = std::max({high, before, after});
+  }
+  if (segment.count == 0) {
+    segment.timeAxis = {channel.startSeconds, channel.startSeconds + 1.0};
+    segment.valueAxis = {-1.0, 1.0};
+    return segment;
+  }
+  segment.timeAxis = {segment.original.front().x, segment.original.back().x};
+  if (segment.count == 1) {
+    segment.timeAxis.high += 1.0 / rate;
+  }
+  const double margin = std::max(1.0, 0.05 * (high - low));
+  segment.valueAxis = {low - margin, high + margin};
+  return segment;
+}
+
+}  // namespace zentrel::app

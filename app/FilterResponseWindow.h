@@ -1,0 +1,90 @@
+// The logic of the Filter Response window: keeps the plots in step with the
+// settings panel and the loaded file, and prepares the before/after preview of a
+// chosen channel, aligned in memory and kept until the settings or the channel change.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/ChannelPreview.h"
+#include "app/ResponsePlot.h"
+#include "app/ResponseView.h"
+#include "app/SettingsPanel.h"
+#include "app/WindowSystem.h"
+#include "convert/Converter.h"
+
+namespace zentrel::app {
+
+class FilterResponseWindow : public ResponseViewEvents {
+ public:
+  // converter holds the loaded file (path and headers), panel the settings.
+  FilterResponseWindow(WindowSystem& windowSystem, const Converter& converter, const SettingsPanel& panel);
+
+  // "Filter Response...": creates the window the first time, then shows it with
+  // what the settings and the loaded file give now.
+  void Open(DialogWindow& owner);
+  // After any change of the settings.
+  void SettingsChanged();
+  // After a file was loaded (or loading failed and none is loaded).
+  void FileChanged();
+
+  // ResponseViewEvents
+  void OnTabChosen(ResponseTab tab) override;
+  void OnPreviewChannelChosen(int position) override;
+  void OnPreviewSpanChosen(int position) override;
+  void OnPreviewStartChosen(int firstSample) override;
+  void OnViewClosed() override;
+  void OnViewDestroyed() override;
+
+  bool IsShown() const { return view_ != nullptr && shown_; }
+  // What the window shows (or showed last).
+  const ResponsePlot& Plot() const { return plot_; }
+  const PreviewPicture& Preview() const { return preview_; }
+  // How many times the preview channel was gathered and aligned (its caches).
+  int Gatherings() const { return gatherings_; }
+  int Alignments() const { return alignments_; }
+
+ private:
+  bool FileLoaded() const { return !converter_.InputPath().empty(); }
+  void RefreshResponse();
+  void RefreshPreview();
+  // Gathers and aligns the chosen channel unless the caches hold it; false with
+  // the message in preview_.
+  bool PrepareChannel();
+  void DrawSegment();
+
+  WindowSystem& windowSystem_;
+  const Converter& converter_;
+  const SettingsPanel& panel_;
+  ResponseView* view_ = nullptr;
+  bool shown_ = false;
+  ResponseTab tab_ = ResponseTab::Response;
+
+  ResponsePlot plot_;
+  PreviewPicture preview_;
+  std::vector<PreviewChoice> choices_;
+  int channelPosition_ = -1;
+  int span_ = kDefaultPreviewSpan;
+  std::size_t first_ = 0;
+
+  // The gathered channel and the file and channel it came from, and its aligned
+  // copy with the settings it was aligned with. A failure is kept as its message,
+  // so that it is not tried again until its file, channel or settings change.
+  struct ChannelKey {
+    std::string path;
+    std::int32_t channel = -1;
+    bool operator==(const ChannelKey&) const = default;
+  };
+  std::optional<ChannelKey> gatheredKey_;
+  std::string gatherError_;
+  GatheredChannel gathered_;
+  std::optional<FilterSettings> alignedWith_;
+  std::string alignError_;
+  std::vector<std::int16_t> aligned_;
+  int gatherings_ = 0;
+  int alignments_ = 0;
+};
+
+}  // namespace zentrel::app
