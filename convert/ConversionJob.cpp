@@ -301,6 +301,11 @@ bool ConversionJob::ConfigureChain() {
 bool ConversionJob::AllocateBuffers() {
   feedback_.SetStatus(text::kAllocatingBuffers);
   ReleaseBuffers();
+  if (MemoryNeeded() > converter_.memoryLimit_) {
+    // Timestamps far apart can ask for more than the machine has; refuse such a file
+    // before zero-filling buffers would run the system out of memory.
+    return Fail(text::kOutOfMemory3);
+  }
   for (const SlowChannelHeader& header : converter_.headers_.slowHeaders) {
     const std::size_t c = Index(header.channel());
     // The expected span, as the scan pass counted it in 32 bits.
@@ -317,6 +322,20 @@ bool ConversionJob::AllocateBuffers() {
     }
   }
   return true;
+}
+
+std::uint64_t ConversionJob::MemoryNeeded() const {
+  std::array<bool, ConversionState::kChannels> counted{};
+  std::uint64_t bytes = 2 * sizeof(double) * static_cast<std::uint64_t>(Converter::kOversampling) * state_.maxSpan;
+  for (const SlowChannelHeader& header : converter_.headers_.slowHeaders) {
+    const std::size_t c = Index(header.channel());
+    const std::uint32_t span = state_.sampleCount[c] + state_.gapCount[c];
+    if (state_.selected[c] && span != 0 && !counted[c]) {
+      counted[c] = true;
+      bytes += sizeof(std::int16_t) * (static_cast<std::uint64_t>(span) + 16);
+    }
+  }
+  return bytes;
 }
 
 bool ConversionJob::GatherBlocks() {

@@ -38,6 +38,8 @@ class ConversionJob {
   bool ReportBlockOrderProblem();
   bool ConfigureChain();
   bool AllocateBuffers();
+  // Bytes of the channel buffers and the two work arrays this file will take.
+  std::uint64_t MemoryNeeded() const;
   bool GatherBlocks();
   bool GatherContinuousBlock(const DataBlockHeader& header, std::int32_t samples);
   bool FinishOutput();

@@ -58,6 +58,12 @@ class Converter {
   bool FilterChainConfigured() const { return filterChainConfigured_; }
   const FilterIPP& Chain() const { return chain_; }
 
+  // The most bytes one conversion may take for its channel buffers and work arrays;
+  // a file that needs more is refused with "Error: out of memory (3)" before any
+  // is allocated. Starts as the machine's memory (RAM and swap).
+  void SetMemoryLimit(std::uint64_t bytes) { memoryLimit_ = bytes; }
+  std::uint64_t MemoryLimit() const { return memoryLimit_; }
+
   static constexpr std::int32_t kOversampling = 2;
 
  private:
@@ -76,6 +82,7 @@ class Converter {
   std::string inputPath_;
   std::string outputPath_;
   std::optional<std::string> outputOverride_;
+  std::uint64_t memoryLimit_;
 };
 
 }  // namespace zentrel
