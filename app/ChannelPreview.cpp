@@ -88,9 +88,9 @@ std::vector<PreviewChoice> PreviewChoices(const HeaderSet& headers) {
   return choices;
 }
 
-bool GatherChannel(const std::string& path, std::int32_t channel, GatheredChannel& gathered,
-                   std::string& error) {
-  gathered = GatheredChannel{};
+namespace {
+
+bool Gather(const std::string& path, std::int32_t channel, GatheredChannel& gathered, std::string& error) {
   InputFile input;
   if (!input.Open(path)) {
     error = text::kCantOpenInput;
@@ -187,6 +187,18 @@ bool GatherChannel(const std::string& path, std::int32_t channel, GatheredChanne
   }
   gathered.channel = channel;
   gathered.slowRate = rate;
+  return true;
+}
+
+}  // namespace
+
+bool GatherChannel(const std::string& path, std::int32_t channel, GatheredChannel& gathered,
+                   std::string& error) {
+  gathered = GatheredChannel{};
+  if (!Gather(path, channel, gathered, error)) {
+    gathered = GatheredChannel{};
+    return false;
+  }
   return true;
 }
 

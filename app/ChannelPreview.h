@@ -36,7 +36,7 @@ struct GatheredChannel {
 // samples one after the other, with zero samples for each gap between blocks,
 // exactly as a conversion gathers them. False with the user's message when the
 // file cannot be read or a conversion would refuse it; a channel without samples
-// is refused too.
+// is refused too. Nothing is kept of a refused channel.
 bool GatherChannel(const std::string& path, std::int32_t channel, GatheredChannel& gathered,
                    std::string& error);
 

@@ -2,7 +2,9 @@
 // generated recordings written into it.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tools/kdrgen/Recording.h"
 
@@ -29,5 +31,15 @@ std::string WriteFixture(const gen::RecordingSpec& spec, const std::string& path
 gen::RecordingSpec ShortRecording(std::vector<gen::SlowChannelSpec> channels);
 
 bool FileExists(const std::string& path);
+
+// The continuous blocks of one slow channel of a KDR file, read here byte by byte
+// without the program's own file code.
+struct ChannelBlock {
+  std::uint32_t timestamp = 0;
+  std::vector<std::int16_t> samples;
+};
+std::vector<ChannelBlock> ContinuousBlocksOf(const std::string& path, std::int32_t channel);
+// Their samples one after another.
+std::vector<std::int16_t> ContinuousSamplesOf(const std::string& path, std::int32_t channel);
 
 }  // namespace zentrel::app::testing
