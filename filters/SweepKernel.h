@@ -12,16 +12,26 @@
 
 namespace zentrel {
 
-// The vector types of an L-lane sweep (GCC and Clang vector extensions: without
-// the instructions of a wider unit, the compiler splits them into narrower ones).
-template <int L>
+// Doubles in the widest vector register the build targets. Wider lane counts are
+// run as several such vectors side by side, which also gives the processor
+// independent recurrences to overlap.
+#if defined(__AVX512F__)
+inline constexpr int kNativeSweepLanes = 8;
+#elif defined(__AVX__)
+inline constexpr int kNativeSweepLanes = 4;
+#else
+inline constexpr int kNativeSweepLanes = 2;
+#endif
+
+// The vector types of W lanes (GCC and Clang vector extensions).
+template <int W>
 struct SweepVectors;
-#define ZENTREL_SWEEP_VECTORS(L)                                           \
-  template <>                                                              \
-  struct SweepVectors<L> {                                                 \
-    typedef double V __attribute__((vector_size(8 * (L))));               \
-    typedef std::int32_t I32 __attribute__((vector_size(4 * (L))));       \
-    typedef std::int16_t I16 __attribute__((vector_size(2 * (L))));       \
+#define ZENTREL_SWEEP_VECTORS(W)                                     \
+  template <>                                                        \
+  struct SweepVectors<W> {                                           \
+    typedef double V __attribute__((vector_size(8 * (W))));         \
+    typedef std::int32_t I32 __attribute__((vector_size(4 * (W)))); \
+    typedef std::int16_t I16 __attribute__((vector_size(2 * (W)))); \
   };
 ZENTREL_SWEEP_VECTORS(1)
 ZENTREL_SWEEP_VECTORS(2)
@@ -78,9 +88,12 @@ struct SweepLanes {
 template <int L>
 void SweepSteps(const SweepStages& stages, SweepLanes<L>& lanes, const std::int16_t* in,
                 std::int16_t* out, std::size_t steps) {
-  using V = typename SweepVectors<L>::V;
-  using I32 = typename SweepVectors<L>::I32;
-  using I16 = typename SweepVectors<L>::I16;
+  constexpr int W = L < kNativeSweepLanes ? L : kNativeSweepLanes;
+  constexpr int G = L / W;
+  static_assert(G * W == L);
+  using V = typename SweepVectors<W>::V;
+  using I32 = typename SweepVectors<W>::I32;
+  using I16 = typename SweepVectors<W>::I16;
 
   const V zero = {};
   const V one = zero + 1.0;
@@ -92,73 +105,93 @@ void SweepSteps(const SweepStages& stages, SweepLanes<L>& lanes, const std::int1
   const V clampHigh = zero + 32768.0;
 
   const std::size_t count = stages.count;
-  V next;
-  std::memcpy(&next, lanes.next, sizeof next);
+  V next[G];
+  V u1[G];
+  V u0[G];
+  for (int g = 0; g < G; ++g) std::memcpy(&next[g], lanes.next + g * W, sizeof(V));
   for (std::size_t t = 0; t < steps; ++t) {
-    I16 xs;
-    std::memcpy(&xs, in + t * L, sizeof xs);
-    const V x = __builtin_convertvector(xs, V);
-    // Oversample: d = (x[i+1] - x[i]) / 2, u[2i+1] = u[2i] + d. The difference of two
-    // 16-bit values is exact in double, as it is in 32-bit integers.
-    const V d = (next - x) / 2.0;
-    V u1 = x + d;
-    V u0 = x;
+#pragma GCC unroll 8
+    for (int g = 0; g < G; ++g) {
+      I16 xs;
+      std::memcpy(&xs, in + t * L + g * W, sizeof xs);
+      const V x = __builtin_convertvector(xs, V);
+      // Oversample: d = (x[i+1] - x[i]) / 2, u[2i+1] = u[2i] + d. The difference of
+      // two 16-bit values is exact in double, as it is in 32-bit integers.
+      const V d = (next[g] - x) / 2.0;
+      u1[g] = x + d;
+      u0[g] = x;
+      next[g] = x;
+    }
     for (std::size_t k = 0; k < count; ++k) {
       const SweepStage& st = stages.stage[k];
-      V s1;
-      std::memcpy(&s1, lanes.s1[k], sizeof s1);
+      double* p1 = lanes.s1[k];
+      double* p2 = lanes.s2[k];
       switch (st.kind) {
-        case SweepStageKind::Lowpass: {
-          u1 = (u1 - s1) * st.c + s1;
-          u0 = (u0 - u1) * st.c + u1;
-          std::memcpy(lanes.s1[k], &u0, sizeof u0);
+        case SweepStageKind::Lowpass:
+#pragma GCC unroll 8
+          for (int g = 0; g < G; ++g) {
+            V s1;
+            std::memcpy(&s1, p1 + g * W, sizeof s1);
+            u1[g] = (u1[g] - s1) * st.c + s1;
+            u0[g] = (u0[g] - u1[g]) * st.c + u1[g];
+            std::memcpy(p1 + g * W, &u0[g], sizeof(V));
+          }
           break;
-        }
-        case SweepStageKind::Highpass: {
-          V s2;
-          std::memcpy(&s2, lanes.s2[k], sizeof s2);
-          const V y1 = ((s1 + u1) - s2) * st.c;
-          const V y0 = ((y1 + u0) - u1) * st.c;
-          std::memcpy(lanes.s2[k], &u0, sizeof u0);
-          std::memcpy(lanes.s1[k], &y0, sizeof y0);
-          u1 = y1;
-          u0 = y0;
+        case SweepStageKind::Highpass:
+#pragma GCC unroll 8
+          for (int g = 0; g < G; ++g) {
+            V s1;
+            V s2;
+            std::memcpy(&s1, p1 + g * W, sizeof s1);
+            std::memcpy(&s2, p2 + g * W, sizeof s2);
+            const V y1 = ((s1 + u1[g]) - s2) * st.c;
+            const V y0 = ((y1 + u0[g]) - u1[g]) * st.c;
+            std::memcpy(p2 + g * W, &u0[g], sizeof(V));
+            std::memcpy(p1 + g * W, &y0, sizeof y0);
+            u1[g] = y1;
+            u0[g] = y0;
+          }
           break;
-        }
-        case SweepStageKind::Section: {
-          V s2;
-          std::memcpy(&s2, lanes.s2[k], sizeof s2);
-          const V y1 = st.b0 * u1 + s1;
-          const V d1 = st.b1 * u1 - st.a1 * y1 + s2;
-          const V d2 = st.b2 * u1 - st.a2 * y1;
-          const V y0 = st.b0 * u0 + d1;
-          const V e1 = st.b1 * u0 - st.a1 * y0 + d2;
-          const V e2 = st.b2 * u0 - st.a2 * y0;
-          std::memcpy(lanes.s1[k], &e1, sizeof e1);
-          std::memcpy(lanes.s2[k], &e2, sizeof e2);
-          u1 = y1;
-          u0 = y0;
+        case SweepStageKind::Section:
+#pragma GCC unroll 8
+          for (int g = 0; g < G; ++g) {
+            V s1;
+            V s2;
+            std::memcpy(&s1, p1 + g * W, sizeof s1);
+            std::memcpy(&s2, p2 + g * W, sizeof s2);
+            const V y1 = st.b0 * u1[g] + s1;
+            const V d1 = st.b1 * u1[g] - st.a1 * y1 + s2;
+            const V d2 = st.b2 * u1[g] - st.a2 * y1;
+            const V y0 = st.b0 * u0[g] + d1;
+            const V e1 = st.b1 * u0[g] - st.a1 * y0 + d2;
+            const V e2 = st.b2 * u0[g] - st.a2 * y0;
+            std::memcpy(p1 + g * W, &e1, sizeof e1);
+            std::memcpy(p2 + g * W, &e2, sizeof e2);
+            u1[g] = y1;
+            u0[g] = y0;
+          }
           break;
-        }
       }
     }
-    // Decimate: s = f[2i] + f[2i+1], mean s x (1/2), then Decimate's rounding:
-    // truncate, step away from zero on a remainder of a half or more, saturate.
-    const V mean = (u0 + u1) * 0.5;
-    V m = mean < clampLow ? clampLow : mean;
-    m = m > clampHigh ? clampHigh : m;
-    m = m != m ? zero : m;
-    const V whole = __builtin_convertvector(__builtin_convertvector(m, I32), V);
-    const V rest = m - whole;
-    V r = whole + (rest >= half ? one : zero);
-    r = r - (rest <= -half ? one : zero);
-    r = r > highest ? highest : r;
-    r = r < lowest ? lowest : r;
-    const I16 ys = __builtin_convertvector(__builtin_convertvector(r, I32), I16);
-    std::memcpy(out + t * L, &ys, sizeof ys);
-    next = x;
+#pragma GCC unroll 8
+    for (int g = 0; g < G; ++g) {
+      // Decimate: s = f[2i] + f[2i+1], mean s x (1/2), then Decimate's rounding:
+      // truncate, step away from zero on a remainder of a half or more, saturate.
+      const V mean = (u0[g] + u1[g]) * 0.5;
+      V m = mean < clampLow ? clampLow : mean;
+      m = m > clampHigh ? clampHigh : m;
+      m = m != m ? zero : m;
+      const V whole = __builtin_convertvector(__builtin_convertvector(m, I32), V);
+      const V rest = m - whole;
+      V r = whole + (rest >= half ? one : zero);
+      r = r - (rest <= -half ? one : zero);
+      r = r > highest ? highest : r;
+      r = r < lowest ? lowest : r;
+      const I16 ys = __builtin_convertvector(__builtin_convertvector(r, I32), I16);
+      std::memcpy(out + t * L + g * W, &ys, sizeof ys);
+    }
   }
-  std::memcpy(lanes.next, &next, sizeof next);
+  for (int g = 0; g < G; ++g) std::memcpy(lanes.next + g * W, &next[g], sizeof(V));
 }
 
 }  // namespace zentrel
