@@ -81,6 +81,32 @@ struct SweepLanes {
   }
 };
 
+// Decimate's rounding of W means at once: nearest integer, halves away from zero,
+// saturated to 16 bits, NaN to 0. Truncates, then steps away from zero when the
+// remainder (exact) is a half or more. W is at most kNativeSweepLanes.
+template <int W>
+inline typename SweepVectors<W>::I16 RoundToSamples(typename SweepVectors<W>::V mean) {
+  using V = typename SweepVectors<W>::V;
+  using I32 = typename SweepVectors<W>::I32;
+  using I16 = typename SweepVectors<W>::I16;
+  const V zero = {};
+  const V one = zero + 1.0;
+  const V half = zero + 0.5;
+  // Means beyond these round outside the 16-bit range anyway.
+  const V clampLow = zero - 32769.0;
+  const V clampHigh = zero + 32768.0;
+  V m = mean < clampLow ? clampLow : mean;
+  m = m > clampHigh ? clampHigh : m;
+  m = m != m ? zero : m;
+  const V whole = __builtin_convertvector(__builtin_convertvector(m, I32), V);
+  const V rest = m - whole;
+  V r = whole + (rest >= half ? one : zero);
+  r = r - (rest <= -half ? one : zero);
+  r = r > zero + 32767.0 ? zero + 32767.0 : r;
+  r = r < zero - 32768.0 ? zero - 32768.0 : r;
+  return __builtin_convertvector(__builtin_convertvector(r, I32), I16);
+}
+
 // Runs steps steps. in holds steps x L samples, step-major: in[t * L + l] is the
 // sample lane l takes at step t, x[i] with x[i + 1] the lane's look-ahead; out
 // receives y[i] in the same place. A step interpolates u[2i+1] and u[2i], runs
@@ -92,17 +118,7 @@ void SweepSteps(const SweepStages& stages, SweepLanes<L>& lanes, const std::int1
   constexpr int G = L / W;
   static_assert(G * W == L);
   using V = typename SweepVectors<W>::V;
-  using I32 = typename SweepVectors<W>::I32;
   using I16 = typename SweepVectors<W>::I16;
-
-  const V zero = {};
-  const V one = zero + 1.0;
-  const V half = zero + 0.5;
-  const V lowest = zero - 32768.0;
-  const V highest = zero + 32767.0;
-  // Means beyond these round outside the 16-bit range anyway.
-  const V clampLow = zero - 32769.0;
-  const V clampHigh = zero + 32768.0;
 
   const std::size_t count = stages.count;
   V next[G];
@@ -175,19 +191,8 @@ void SweepSteps(const SweepStages& stages, SweepLanes<L>& lanes, const std::int1
     }
 #pragma GCC unroll 8
     for (int g = 0; g < G; ++g) {
-      // Decimate: s = f[2i] + f[2i+1], mean s x (1/2), then Decimate's rounding:
-      // truncate, step away from zero on a remainder of a half or more, saturate.
-      const V mean = (u0[g] + u1[g]) * 0.5;
-      V m = mean < clampLow ? clampLow : mean;
-      m = m > clampHigh ? clampHigh : m;
-      m = m != m ? zero : m;
-      const V whole = __builtin_convertvector(__builtin_convertvector(m, I32), V);
-      const V rest = m - whole;
-      V r = whole + (rest >= half ? one : zero);
-      r = r - (rest <= -half ? one : zero);
-      r = r > highest ? highest : r;
-      r = r < lowest ? lowest : r;
-      const I16 ys = __builtin_convertvector(__builtin_convertvector(r, I32), I16);
+      // Decimate: s = f[2i] + f[2i+1], then the mean s x (1/2).
+      const I16 ys = RoundToSamples<W>((u0[g] + u1[g]) * 0.5);
       std::memcpy(out + t * L + g * W, &ys, sizeof ys);
     }
   }

@@ -1,0 +1,428 @@
+// The backward sweep against the step-by-step path (Oversample, ApplyReverse and
+// Decimate into fresh arrays): every aligned sample equal, for every kind of chain,
+// channel lengths, chunkings, lane groupings, extreme inputs and long zero runs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "convert/PreampPresets.h"
+#include "filters/FilterIPP.h"
+#include "filters/ReverseSweep.h"
+#include "filters/SweepKernel.h"
+#include "tests/filters/ChainTestSupport.h"
+#include "tools/kdrgen/FieldPotential.h"
+#include "tools/kdrgen/Random.h"
+
+namespace zentrel {
+namespace {
+
+using Samples = std::vector<std::int16_t>;
+
+// saturated, when given, tells whether a mean fell outside the 16-bit range.
+Samples StepByStep(const FilterIPP& chain, const Samples& x, bool* saturated = nullptr) {
+  const std::size_t n = x.size();
+  if (n == 0) return {};
+  std::vector<double> a(2 * n);
+  std::vector<double> b(2 * n);
+  FilterIPP::Oversample(x.data(), a.data(), 2, static_cast<std::uint32_t>(n));
+  chain.ApplyReverse(a.data(), b.data(), static_cast<std::int32_t>(2 * n - 1));
+  Samples y(n);
+  FilterIPP::Decimate(b.data(), y.data(), 2, static_cast<std::uint32_t>(n));
+  if (saturated != nullptr) {
+    *saturated = false;
+    for (std::size_t k = 0; k + 1 < n; ++k) {
+      const double mean = (b[2 * k] + b[2 * k + 1]) * 0.5;
+      *saturated = *saturated || mean > 32767.5 || mean < -32768.5;
+    }
+  }
+  return y;
+}
+
+// The whole channel in one chunk, into a separate output.
+Samples Swept(const FilterIPP& chain, const Samples& x) {
+  const auto n = static_cast<std::uint32_t>(x.size());
+  Samples y(x.size(), 12345);
+  ReverseSweep sweep(chain, n);
+  EXPECT_TRUE(sweep.Process(x.data(), y.data(), 0, n));
+  EXPECT_EQ(sweep.Remaining(), 0u);
+  return y;
+}
+
+// The channel fed backwards in chunks of the given sizes (the last size repeats),
+// in place.
+Samples SweptInChunks(const FilterIPP& chain, Samples x, const std::vector<std::uint32_t>& sizes) {
+  const auto n = static_cast<std::uint32_t>(x.size());
+  ReverseSweep sweep(chain, n);
+  std::size_t call = 0;
+  while (sweep.Remaining() > 0) {
+    const std::uint32_t size = sizes[std::min(call++, sizes.size() - 1)];
+    const std::uint32_t count = std::min(size, sweep.Remaining());
+    const std::uint32_t start = sweep.Remaining() - count;
+    EXPECT_TRUE(sweep.Process(x.data() + start, x.data() + start, start, count));
+  }
+  return x;
+}
+
+struct ChainCase {
+  std::string name;
+  std::function<void(FilterSettings&)> edit;
+  std::int32_t rate = 1000;
+};
+
+FilterIPP Configured(const ChainCase& c) {
+  FilterSettings s;
+  c.edit(s);
+  s.slowRate = c.rate;
+  s.oversampling = 2;
+  FilterIPP chain;
+  testing::RecordingSink sink;
+  EXPECT_EQ(chain.Configure(s, sink), 0) << c.name;
+  return chain;
+}
+
+void AllStages(FilterSettings& s) {
+  s.lowpassType = FilterType::Bessel;
+  s.lowpassPoles = 4;
+  s.lowpassFreq = 300.0;
+  s.separatorEnabled = true;
+  s.separatorType = FilterType::Elliptic;
+  s.separatorPoles = 12;
+  s.separatorFreq = 150.0;
+  s.headstageCoupling = HeadstageCoupling::VlsiAC;
+  s.breakoutBoard = true;
+  s.highpassType = FilterType::Butterworth;
+  s.highpassPoles = 2;
+  s.highpassFreq = 1.5;
+}
+
+void NoStages(FilterSettings& s) {
+  s.lowpassType = FilterType::None;
+  s.highpassType = FilterType::None;
+  s.separatorEnabled = false;
+  s.headstageCoupling = HeadstageCoupling::DC;
+  s.breakoutBoard = false;
+}
+
+std::vector<ChainCase> EveryChain() {
+  std::vector<ChainCase> cases;
+  cases.push_back({"defaults", [](FilterSettings&) {}});
+  cases.push_back({"defaults at 2000 Hz", [](FilterSettings&) {}, 2000});
+  for (int p = 0; p < kPreampPresetCount; ++p) {
+    cases.push_back({"preset " + std::to_string(p), [p](FilterSettings& s) { ApplyPreset(p, s); }});
+  }
+  cases.push_back({"preset 9 at 250 Hz", [](FilterSettings& s) { ApplyPreset(9, s); }, 250});
+  cases.push_back({"one-pole lowpass and highpass", [](FilterSettings& s) {
+                     s.lowpassPoles = 1;
+                     s.lowpassFreq = 120.0;
+                     s.highpassPoles = 1;
+                     s.highpassFreq = 2.0;
+                   }});
+  const FilterType types[] = {FilterType::Elliptic, FilterType::Bessel, FilterType::Butterworth};
+  for (FilterType type : types) {
+    for (int poles : {1, 2, 4, 6, 8, 10, 12}) {
+      cases.push_back({"separator type " + std::to_string(static_cast<int>(type)) + ", " +
+                           std::to_string(poles) + " poles",
+                       [type, poles](FilterSettings& s) {
+                         s.separatorEnabled = true;
+                         s.separatorType = type;
+                         s.separatorPoles = poles;
+                         s.separatorFreq = 180.0;
+                       }});
+    }
+  }
+  cases.push_back({"standard AC headstage",
+                   [](FilterSettings& s) { s.headstageCoupling = HeadstageCoupling::StandardAC; }});
+  cases.push_back({"VLSI AC headstage only", [](FilterSettings& s) {
+                     NoStages(s);
+                     s.headstageCoupling = HeadstageCoupling::VlsiAC;
+                   }});
+  cases.push_back({"breakout board", [](FilterSettings& s) { s.breakoutBoard = true; }});
+  cases.push_back({"elliptic 4-pole highpass", [](FilterSettings& s) {
+                     s.highpassType = FilterType::Elliptic;
+                     s.highpassPoles = 4;
+                     s.highpassFreq = 5.0;
+                   }});
+  cases.push_back({"every stage", AllStages});
+  cases.push_back({"every stage at 2000 Hz", AllStages, 2000});
+  cases.push_back({"no stage", NoStages});
+  return cases;
+}
+
+// Chains that differ in kind; for the tests that multiply their cases.
+std::vector<ChainCase> SomeChains() {
+  return {{"defaults", [](FilterSettings&) {}},
+          {"preset 3", [](FilterSettings& s) { ApplyPreset(3, s); }},
+          {"every stage", AllStages},
+          {"no stage", NoStages}};
+}
+
+Samples FieldPotential(std::size_t n, std::uint64_t stream, double rate = 1000.0) {
+  Samples x(n);
+  gen::FieldPotential source(rate, 20240611, stream);
+  source.Generate(x);
+  return x;
+}
+
+void ExpectSame(const Samples& actual, const Samples& expected, const std::string& what) {
+  ASSERT_EQ(actual.size(), expected.size()) << what;
+  const auto diff = std::mismatch(actual.begin(), actual.end(), expected.begin());
+  EXPECT_TRUE(diff.first == actual.end())
+      << what << ": first difference at sample " << (diff.first - actual.begin()) << " of "
+      << actual.size() << ", " << *diff.first << " instead of " << *diff.second;
+}
+
+TEST(ReverseSweep, EqualsStepByStepForEveryChainAndLength) {
+  for (const ChainCase& c : EveryChain()) {
+    const FilterIPP chain = Configured(c);
+    std::uint64_t stream = 0;
+    for (std::size_t n : {1, 2, 3, 4, 5, 16, 17, 255, 256, 257, 258, 1001, 6000}) {
+      const Samples x = FieldPotential(n, ++stream, c.rate);
+      const Samples expected = StepByStep(chain, x);
+      const std::string what = c.name + ", length " + std::to_string(n);
+      ExpectSame(Swept(chain, x), expected, what);
+      Samples inPlace = x;
+      std::int16_t* channel = inPlace.data();
+      const auto length = static_cast<std::uint32_t>(n);
+      ASSERT_TRUE(AlignChannelsInPlace(chain, {&channel, 1}, {&length, 1}));
+      ExpectSame(inPlace, expected, what + ", aligned in place");
+    }
+  }
+}
+
+TEST(ReverseSweep, ChunksOfAnySizeGiveTheWholeChannelsResult) {
+  gen::Random random(7);
+  for (const ChainCase& c : SomeChains()) {
+    const FilterIPP chain = Configured(c);
+    for (std::size_t n : {1, 2, 3, 2501}) {
+      const Samples x = FieldPotential(n, n);
+      const Samples expected = StepByStep(chain, x);
+      std::vector<std::uint32_t> randomSplit;
+      for (int i = 0; i < 200; ++i) {
+        randomSplit.push_back(static_cast<std::uint32_t>(random.Between(0, 300)));
+      }
+      randomSplit.push_back(1);
+      const std::vector<std::vector<std::uint32_t>> chunkings = {
+          {1}, {2}, {7}, {256}, {257}, {5000}, {1, 1000, 0, 3}, randomSplit};
+      for (const auto& sizes : chunkings) {
+        ExpectSame(SweptInChunks(chain, x, sizes), expected,
+                   c.name + ", length " + std::to_string(n) + ", chunks from " +
+                       std::to_string(sizes[0]));
+      }
+    }
+  }
+}
+
+// Channels of different lengths share the vector lanes; a lane that finishes its
+// channel takes the next one, so each channel meets others at different points.
+TEST(AlignChannelsInPlace, InterleavedChannelsEqualEachChannelAlone) {
+  gen::Random random(11);
+  for (const ChainCase& c : SomeChains()) {
+    const FilterIPP chain = Configured(c);
+    for (std::size_t count : {1, 2, 3, 4, 5, 7, 8, 9, 16, 17, 30}) {
+      std::vector<Samples> channels;
+      for (std::size_t j = 0; j < count; ++j) {
+        const std::size_t n = j % 5 == 0   ? static_cast<std::size_t>(random.Between(0, 3))
+                              : j % 5 == 1 ? 300
+                                           : static_cast<std::size_t>(random.Between(4, 4000));
+        Samples x = FieldPotential(n, 100 * count + j);
+        // Some channels hold a run of equal samples, some of them zero.
+        if (j % 3 == 2 && n > 100) std::fill(x.begin() + 20, x.begin() + 90, j % 2 ? 0 : -700);
+        channels.push_back(x);
+      }
+      std::vector<std::int16_t*> pointers;
+      std::vector<std::uint32_t> lengths;
+      std::vector<Samples> work = channels;
+      for (Samples& w : work) {
+        pointers.push_back(w.empty() ? nullptr : w.data());
+        lengths.push_back(static_cast<std::uint32_t>(w.size()));
+      }
+      ASSERT_TRUE(AlignChannelsInPlace(chain, pointers, lengths));
+      for (std::size_t j = 0; j < count; ++j) {
+        ExpectSame(work[j], StepByStep(chain, channels[j]),
+                   c.name + ", " + std::to_string(count) + " channels, channel " +
+                       std::to_string(j));
+      }
+    }
+  }
+}
+
+// Full-scale steps and squares overshoot through the elliptic separator and the
+// highpass stages, so the means leave the 16-bit range and saturate.
+TEST(ReverseSweep, ExtremeInputsSaturateAsDecimateDoes) {
+  std::vector<Samples> inputs;
+  for (int period : {1, 2, 3, 7, 50, 400}) {
+    Samples x(3000);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      x[i] = (i / static_cast<std::size_t>(period)) % 2 ? std::int16_t{32767} : std::int16_t{-32768};
+    }
+    inputs.push_back(x);
+  }
+  Samples steps(3000, 32767);
+  std::fill(steps.begin() + 1000, steps.begin() + 2000, std::int16_t{-32768});
+  inputs.push_back(steps);
+  Samples impulses(3000, 0);
+  for (std::size_t i = 0; i < impulses.size(); i += 301) impulses[i] = i % 2 ? 32767 : -32768;
+  inputs.push_back(impulses);
+  inputs.push_back(Samples(700, -32768));
+  inputs.push_back(Samples(700, 32767));
+
+  bool sawSaturation = false;
+  for (const ChainCase& c : SomeChains()) {
+    const FilterIPP chain = Configured(c);
+    std::vector<Samples> work = inputs;
+    std::vector<std::int16_t*> pointers;
+    std::vector<std::uint32_t> lengths;
+    for (Samples& w : work) {
+      pointers.push_back(w.data());
+      lengths.push_back(static_cast<std::uint32_t>(w.size()));
+    }
+    ASSERT_TRUE(AlignChannelsInPlace(chain, pointers, lengths));
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      bool saturated = false;
+      const Samples expected = StepByStep(chain, inputs[i], &saturated);
+      sawSaturation = sawSaturation || saturated;
+      const std::string what = c.name + ", input " + std::to_string(i);
+      ExpectSame(Swept(chain, inputs[i]), expected, what);
+      ExpectSame(work[i], expected, what + ", interleaved");
+    }
+  }
+  EXPECT_TRUE(sawSaturation) << "the inputs no longer drive the chain beyond the 16-bit range";
+}
+
+// Zero-filled gaps: the states decay into subnormal numbers and settle; the sweep
+// passes the rest of the run over and must still give the step-by-step result.
+TEST(ReverseSweep, LongZeroRunsGiveTheStepByStepResult) {
+  struct Case {
+    ChainCase chain;
+    std::size_t gap;
+  };
+  const Case cases[] = {
+      {{"defaults", [](FilterSettings&) {}}, 400000},
+      {{"preset 9 at 2000 Hz", [](FilterSettings& s) { ApplyPreset(9, s); }, 2000}, 10000000},
+      {{"preset 3", [](FilterSettings& s) { ApplyPreset(3, s); }}, 400000},
+      {{"every stage at 250 Hz",
+        [](FilterSettings& s) {
+          AllStages(s);
+          s.lowpassFreq = 100.0;
+          s.separatorFreq = 60.0;
+        },
+        250},
+       60000},
+      {{"no stage", NoStages}, 100000},
+  };
+  for (const Case& c : cases) {
+    const FilterIPP chain = Configured(c.chain);
+    // Signal, gap, signal, and a gap at the end, where the reverse pass starts.
+    Samples x = FieldPotential(3000, 1);
+    x.resize(x.size() + c.gap, 0);
+    const Samples more = FieldPotential(3000, 2);
+    x.insert(x.end(), more.begin(), more.end());
+    x.resize(x.size() + c.gap / 4, 0);
+    const Samples expected = StepByStep(chain, x);
+    ExpectSame(Swept(chain, x), expected, c.chain.name);
+    ExpectSame(SweptInChunks(chain, x, {4096, 1, 77777}), expected, c.chain.name + ", chunks");
+
+    // The same channel interleaved with short ordinary ones.
+    std::vector<Samples> work = {x, FieldPotential(5000, 3), FieldPotential(9000, 4)};
+    const std::vector<Samples> inputs = work;
+    std::vector<std::int16_t*> pointers;
+    std::vector<std::uint32_t> lengths;
+    for (Samples& w : work) {
+      pointers.push_back(w.data());
+      lengths.push_back(static_cast<std::uint32_t>(w.size()));
+    }
+    ASSERT_TRUE(AlignChannelsInPlace(chain, pointers, lengths));
+    ExpectSame(work[0], expected, c.chain.name + ", interleaved");
+    for (std::size_t j = 1; j < work.size(); ++j) {
+      ExpectSame(work[j], StepByStep(chain, inputs[j]), c.chain.name + ", neighbour");
+    }
+  }
+}
+
+// The lanes' rounding against Decimate's, on the means where rounding is delicate.
+TEST(ReverseSweep, RoundingOfTheMeansEqualsDecimate) {
+  std::vector<double> means = {0.0,
+                               -0.0,
+                               std::numeric_limits<double>::denorm_min(),
+                               std::numeric_limits<double>::infinity(),
+                               -std::numeric_limits<double>::infinity(),
+                               std::numeric_limits<double>::quiet_NaN(),
+                               1e300,
+                               -1e300};
+  for (double k = -32770.0; k <= 32770.0; k += 1.0) {
+    for (double m : {k, k + 0.5, k + 0.25}) {
+      means.push_back(m);
+      means.push_back(std::nextafter(m, -1e9));
+      means.push_back(std::nextafter(m, 1e9));
+    }
+  }
+  for (double m : {0.49999999999999994, -0.49999999999999994, 2.4999999999999996, -2.5000000000000004}) {
+    means.push_back(m);
+  }
+  using V = SweepVectors<2>::V;
+  for (double m : means) {
+    // Decimate averages f[0] and f[1]; the single sample is made from f[0] alone.
+    const double f[2] = {m, 0.0};
+    std::int16_t expected[1];
+    FilterIPP::Decimate(f, expected, 2, 1);
+    const V v = {m, -m};
+    const auto got = RoundToSamples<2>(v);
+    std::int16_t negated[1];
+    const double g[2] = {-m, 0.0};
+    FilterIPP::Decimate(g, negated, 2, 1);
+    EXPECT_EQ(got[0], expected[0]) << "mean " << m;
+    EXPECT_EQ(got[1], negated[0]) << "mean " << -m;
+  }
+}
+
+TEST(ReverseSweep, RefusesChunksOutOfOrderAndUnusableChains) {
+  FilterSettings s;
+  s.slowRate = 1000;
+  s.oversampling = 2;
+  FilterIPP chain;
+  testing::RecordingSink sink;
+  ASSERT_EQ(chain.Configure(s, sink), 0);
+  const Samples x = FieldPotential(100, 5);
+  Samples y(100, 77);
+
+  ReverseSweep sweep(chain, 100);
+  EXPECT_FALSE(sweep.Process(x.data(), y.data(), 0, 50));        // does not end at 100
+  EXPECT_FALSE(sweep.Process(x.data(), y.data(), 60, 50));       // beyond the end
+  EXPECT_FALSE(sweep.Process(nullptr, y.data(), 50, 50));
+  EXPECT_FALSE(sweep.Process(x.data() + 50, nullptr, 50, 50));
+  EXPECT_EQ(y, Samples(100, 77));
+  EXPECT_EQ(sweep.Remaining(), 100u);
+  EXPECT_TRUE(sweep.Process(nullptr, nullptr, 100, 0));  // an empty chunk at the right place
+  EXPECT_TRUE(sweep.Process(x.data() + 50, y.data() + 50, 50, 50));
+  EXPECT_FALSE(sweep.Process(x.data() + 50, y.data() + 50, 50, 50));  // the same chunk again
+  EXPECT_TRUE(sweep.Process(x.data(), y.data(), 0, 50));
+  EXPECT_EQ(sweep.Remaining(), 0u);
+  EXPECT_EQ(y, StepByStep(chain, x));
+
+  FilterIPP otherFactor = chain;
+  otherFactor.oversampling = 3;
+  ReverseSweep refused(otherFactor, 100);
+  Samples z(100, 77);
+  EXPECT_FALSE(refused.Process(x.data(), z.data(), 0, 100));
+  EXPECT_EQ(z, Samples(100, 77));
+
+  Samples w = x;
+  std::int16_t* pointers[] = {w.data(), nullptr};
+  const std::uint32_t lengths[] = {100, 5};
+  EXPECT_FALSE(AlignChannelsInPlace(chain, pointers, lengths));  // null channel
+  EXPECT_FALSE(AlignChannelsInPlace(chain, {pointers, 1}, lengths));  // sizes differ
+  EXPECT_FALSE(AlignChannelsInPlace(otherFactor, {pointers, 1}, {lengths, 1}));
+  EXPECT_EQ(w, x);
+  const std::uint32_t emptySecond[] = {100, 0};
+  EXPECT_TRUE(AlignChannelsInPlace(chain, pointers, emptySecond));
+  EXPECT_EQ(w, StepByStep(chain, x));
+}
+
+}  // namespace
+}  // namespace zentrel
