@@ -1,3 +1,4 @@
+// Scratch files for the fuzz targets, in a per-process folder removed at exit.
 #include "FuzzInput.h"
 
 #include <unistd.h>
@@ -8,14 +9,25 @@
 
 namespace zentrel::fuzz {
 
+namespace {
+
+void RemoveScratchFolder() {
+  std::error_code error;
+  std::filesystem::remove_all(ScratchFolder(), error);
+}
+
+}  // namespace
+
 const std::string& ScratchFolder() {
-  static const std::string folder = [] {
+  // Never destroyed, so that the removal at exit can still name it.
+  static const std::string* const folder = [] {
     std::filesystem::path base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : "/tmp";
     std::filesystem::path dir = base / ("zentrel-fuzz-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
-    return dir.string();
+    std::atexit(RemoveScratchFolder);
+    return new std::string(dir.string());
   }();
-  return folder;
+  return *folder;
 }
 
 bool WriteFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
@@ -24,6 +36,16 @@ bool WriteFile(const std::string& path, const std::uint8_t* data, std::size_t si
   bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
   ok = (std::fclose(f) == 0) && ok;
   return ok;
+}
+
+std::vector<std::uint8_t> ReadFile(const std::string& path) {
+  std::vector<std::uint8_t> bytes;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return bytes;
+  std::uint8_t chunk[65536];
+  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.insert(bytes.end(), chunk, chunk + got);
+  std::fclose(f);
+  return bytes;
 }
 
 }  // namespace zentrel::fuzz

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zentrel::fuzz {
 
@@ -12,5 +13,8 @@ const std::string& ScratchFolder();
 
 // Writes data to path; false when the file cannot be written.
 bool WriteFile(const std::string& path, const std::uint8_t* data, std::size_t size);
+
+// The whole file; empty when it cannot be read.
+std::vector<std::uint8_t> ReadFile(const std::string& path);
 
 }  // namespace zentrel::fuzz
