@@ -12,6 +12,7 @@
 
 #include "app/FileLoader.h"
 #include "app/qt/QtDialog.h"
+#include "app/qt/QtResponseWindow.h"
 
 namespace zentrel::app {
 
@@ -163,6 +164,14 @@ void QtWindowSystem::LowerBusyCursor() {
 }
 
 void QtWindowSystem::PumpEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+ResponseView* QtWindowSystem::CreateResponseWindow(ResponseViewEvents& events, DialogWindow* owner) {
+  auto* ownerWindow = dynamic_cast<QtDialog*>(owner);
+  if (ownerWindow == nullptr) {
+    return nullptr;
+  }
+  return new QtResponseWindow(events, ownerWindow);
+}
 
 void QtWindowSystem::DeliverProcessingCompleted() {
   if (mainWindow_ != nullptr) {

@@ -28,6 +28,8 @@ class QtWindowSystem : public WindowSystem {
   void RaiseBusyCursor() override;
   void LowerBusyCursor() override;
   void PumpEvents() override;
+  // The window is a child of owner's window, which destroys it; null without an owner.
+  ResponseView* CreateResponseWindow(ResponseViewEvents& events, DialogWindow* owner) override;
 
   // The main window (the one without an owner) while it runs, else nullptr.
   QtDialog* MainWindow() const { return mainWindow_; }

@@ -1,0 +1,295 @@
+// Draws the response plots, the delay table and the preview with Qt Charts.
+#include "app/qt/QtResponseWindow.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineSeries>
+#include <QList>
+#include <QLogValueAxis>
+#include <QPen>
+#include <QPointF>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QValueAxis>
+#include <QVBoxLayout>
+
+namespace zentrel::app {
+
+namespace {
+
+const QColor kChainColour(200, 70, 40);
+const QColor kNetColour(30, 100, 200);
+const QColor kOriginalColour(150, 150, 150);
+const QColor kAlignedColour(30, 100, 200);
+
+QString ToQt(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+QList<QPointF> Points(const std::vector<PlotPoint>& points) {
+  QList<QPointF> list;
+  list.reserve(static_cast<qsizetype>(points.size()));
+  for (const PlotPoint& p : points) {
+    list.append(QPointF(p.x, p.y));
+  }
+  return list;
+}
+
+QLineSeries* AddSeries(QChart* chart, const QString& name, const QColor& colour, qreal width) {
+  auto* series = new QLineSeries(chart);
+  series->setName(name);
+  QPen pen(colour);
+  pen.setWidthF(width);
+  series->setPen(pen);
+  chart->addSeries(series);
+  return series;
+}
+
+QChart* NewChart(const QString& title) {
+  auto* chart = new QChart();
+  chart->setTitle(title);
+  chart->setAnimationOptions(QChart::NoAnimation);
+  chart->legend()->setAlignment(Qt::AlignBottom);
+  chart->setMargins(QMargins(4, 4, 4, 4));
+  return chart;
+}
+
+QChartView* NewView(QChart* chart, QWidget* parent) {
+  auto* view = new QChartView(chart, parent);
+  view->setRenderHint(QPainter::Antialiasing);
+  view->setMinimumHeight(220);
+  return view;
+}
+
+QLogValueAxis* FrequencyAxis(QChart* chart) {
+  auto* axis = new QLogValueAxis(chart);
+  axis->setBase(10.0);
+  axis->setLabelFormat(QStringLiteral("%g"));
+  axis->setMinorTickCount(-1);
+  axis->setTitleText(QStringLiteral("Frequency (Hz)"));
+  chart->addAxis(axis, Qt::AlignBottom);
+  return axis;
+}
+
+QValueAxis* ValueAxis(QChart* chart, const QString& title, Qt::Alignment side) {
+  auto* axis = new QValueAxis(chart);
+  axis->setTitleText(title);
+  axis->setLabelFormat(QStringLiteral("%g"));
+  chart->addAxis(axis, side);
+  return axis;
+}
+
+void Attach(QLineSeries* series, QAbstractAxis* x, QAbstractAxis* y) {
+  series->attachAxis(x);
+  series->attachAxis(y);
+}
+
+// Refills a list when its texts changed, then selects position, without telling
+// the logic (it chose them).
+void ShowList(QComboBox* list, const std::vector<std::string>& texts, int position) {
+  const QSignalBlocker blocker(list);
+  bool same = list->count() == static_cast<int>(texts.size());
+  for (int i = 0; same && i < list->count(); ++i) {
+    same = list->itemText(i) == ToQt(texts[static_cast<std::size_t>(i)]);
+  }
+  if (!same) {
+    list->clear();
+    for (const std::string& text : texts) {
+      list->addItem(ToQt(text));
+    }
+  }
+  list->setCurrentIndex(position >= 0 && position < list->count() ? position : -1);
+}
+
+}  // namespace
+
+QtResponseWindow::QtResponseWindow(ResponseViewEvents& events, QWidget* owner)
+    : QWidget(owner, Qt::Window), events_(events) {
+  setWindowTitle(QStringLiteral("Filter Response"));
+  setObjectName(QStringLiteral("filterResponse"));
+  tabs_ = new QTabWidget(this);
+  tabs_->addTab(BuildResponseTab(), QStringLiteral("Response"));
+  tabs_->addTab(BuildPreviewTab(), QStringLiteral("Preview"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(6, 6, 6, 6);
+  layout->addWidget(tabs_);
+  connect(tabs_, &QTabWidget::currentChanged, this,
+          [this](int index) { events_.OnTabChosen(index == 1 ? ResponseTab::Preview : ResponseTab::Response); });
+  resize(780, 760);
+}
+
+QtResponseWindow::~QtResponseWindow() { events_.OnViewDestroyed(); }
+
+QWidget* QtResponseWindow::BuildResponseTab() {
+  auto* page = new QWidget(this);
+  auto* layout = new QVBoxLayout(page);
+  note_ = new QLabel(page);
+  responseMessage_ = new QLabel(page);
+  responseMessage_->setWordWrap(true);
+  responseMessage_->setAlignment(Qt::AlignCenter);
+  responseMessage_->hide();
+
+  QChart* gain = NewChart(QStringLiteral("Gain"));
+  chainGain_ = AddSeries(gain, QStringLiteral("Recording chain"), kChainColour, 2.0);
+  netGain_ = AddSeries(gain, QStringLiteral("Net after alignment"), kNetColour, 2.0);
+  gainFrequency_ = FrequencyAxis(gain);
+  gainAxis_ = ValueAxis(gain, QStringLiteral("dB"), Qt::AlignLeft);
+  Attach(chainGain_, gainFrequency_, gainAxis_);
+  Attach(netGain_, gainFrequency_, gainAxis_);
+  gainView_ = NewView(gain, page);
+
+  QChart* delay = NewChart(QStringLiteral("Group delay"));
+  chainDelay_ = AddSeries(delay, QStringLiteral("Recording chain"), kChainColour, 2.0);
+  netDelay_ = AddSeries(delay, QStringLiteral("Net after alignment"), kNetColour, 2.0);
+  delayFrequency_ = FrequencyAxis(delay);
+  delayAxis_ = ValueAxis(delay, QStringLiteral("ms"), Qt::AlignLeft);
+  Attach(chainDelay_, delayFrequency_, delayAxis_);
+  Attach(netDelay_, delayFrequency_, delayAxis_);
+  delayView_ = NewView(delay, page);
+
+  tableTitle_ = new QLabel(QStringLiteral("The recording chain's gain and delay (as kdr-align --response prints them):"), page);
+  table_ = new QTableWidget(2, 0, page);
+  table_->setVerticalHeaderLabels({QStringLiteral("gain dB"), QStringLiteral("delay ms")});
+  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table_->setSelectionMode(QAbstractItemView::NoSelection);
+  table_->setFocusPolicy(Qt::NoFocus);
+  table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  table_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+  layout->addWidget(note_);
+  layout->addWidget(responseMessage_, 1);
+  layout->addWidget(gainView_, 1);
+  layout->addWidget(delayView_, 1);
+  layout->addWidget(tableTitle_);
+  layout->addWidget(table_);
+  return page;
+}
+
+QWidget* QtResponseWindow::BuildPreviewTab() {
+  auto* page = new QWidget(this);
+  auto* layout = new QVBoxLayout(page);
+  auto* choices = new QHBoxLayout();
+  channelList_ = new QComboBox(page);
+  spanList_ = new QComboBox(page);
+  choices->addWidget(new QLabel(QStringLiteral("Channel:"), page));
+  choices->addWidget(channelList_, 1);
+  choices->addSpacing(16);
+  choices->addWidget(new QLabel(QStringLiteral("Span:"), page));
+  choices->addWidget(spanList_);
+  choices->addStretch(1);
+  connect(channelList_, &QComboBox::activated, this, [this](int index) { events_.OnPreviewChannelChosen(index); });
+  connect(spanList_, &QComboBox::activated, this, [this](int index) { events_.OnPreviewSpanChosen(index); });
+
+  caption_ = new QLabel(page);
+  previewMessage_ = new QLabel(page);
+  previewMessage_->setWordWrap(true);
+  previewMessage_->setAlignment(Qt::AlignCenter);
+  previewMessage_->hide();
+
+  QChart* chart = NewChart(QString());
+  original_ = AddSeries(chart, QStringLiteral("Original"), kOriginalColour, 1.5);
+  aligned_ = AddSeries(chart, QStringLiteral("Aligned"), kAlignedColour, 1.5);
+  timeAxis_ = ValueAxis(chart, QStringLiteral("Time (s)"), Qt::AlignBottom);
+  valueAxis_ = ValueAxis(chart, QStringLiteral("Sample value"), Qt::AlignLeft);
+  Attach(original_, timeAxis_, valueAxis_);
+  Attach(aligned_, timeAxis_, valueAxis_);
+  previewView_ = NewView(chart, page);
+
+  slider_ = new QSlider(Qt::Horizontal, page);
+  connect(slider_, &QSlider::valueChanged, this, [this](int value) { events_.OnPreviewStartChosen(value); });
+
+  layout->addLayout(choices);
+  layout->addWidget(caption_);
+  layout->addWidget(previewMessage_, 1);
+  layout->addWidget(previewView_, 1);
+  layout->addWidget(slider_);
+  return page;
+}
+
+void QtResponseWindow::Show() {
+  show();
+  raise();
+  activateWindow();
+}
+
+ResponseTab QtResponseWindow::CurrentTab() const {
+  return tabs_->currentIndex() == 1 ? ResponseTab::Preview : ResponseTab::Response;
+}
+
+void QtResponseWindow::ShowResponse(const ResponsePlot& plot) {
+  note_->setText(ToQt(plot.note));
+  const bool drawn = plot.error.empty();
+  responseMessage_->setText(drawn ? QString() : ToQt(plot.error));
+  responseMessage_->setVisible(!drawn);
+  for (QWidget* part : {static_cast<QWidget*>(gainView_), static_cast<QWidget*>(delayView_),
+                        static_cast<QWidget*>(tableTitle_), static_cast<QWidget*>(table_)}) {
+    part->setVisible(drawn);
+  }
+  chainGain_->replace(Points(plot.chainGain));
+  netGain_->replace(Points(plot.netGain));
+  chainDelay_->replace(Points(plot.chainDelay));
+  netDelay_->replace(Points(plot.netDelay));
+  if (drawn) {
+    gainFrequency_->setRange(plot.fromHz, plot.toHz);
+    delayFrequency_->setRange(plot.fromHz, plot.toHz);
+    gainAxis_->setRange(plot.gainAxis.low, plot.gainAxis.high);
+    delayAxis_->setRange(plot.delayAxis.low, plot.delayAxis.high);
+  }
+
+  table_->setColumnCount(static_cast<int>(plot.table.size()));
+  QStringList headings;
+  for (std::size_t column = 0; column < plot.table.size(); ++column) {
+    const DelayRow& row = plot.table[column];
+    headings << ToQt(row.hz) + QStringLiteral(" Hz");
+    const auto c = static_cast<int>(column);
+    for (int r = 0; r < 2; ++r) {
+      auto* item = new QTableWidgetItem(ToQt(r == 0 ? row.gainDb : row.delayMs));
+      item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      table_->setItem(r, c, item);
+    }
+  }
+  table_->setHorizontalHeaderLabels(headings);
+  int height = table_->horizontalHeader()->sizeHint().height() + 2 * table_->frameWidth();
+  for (int r = 0; r < table_->rowCount(); ++r) {
+    height += table_->verticalHeader()->sectionSize(r);
+  }
+  table_->setFixedHeight(height);
+}
+
+void QtResponseWindow::ShowPreview(const PreviewPicture& picture) {
+  ShowList(channelList_, picture.channels, picture.channel);
+  ShowList(spanList_, picture.spans, picture.span);
+  const bool drawn = picture.message.empty();
+  previewMessage_->setText(drawn ? QString() : ToQt(picture.message));
+  previewMessage_->setVisible(!drawn);
+  previewView_->setVisible(drawn);
+  caption_->setText(drawn ? ToQt(picture.caption) : QString());
+  {
+    const QSignalBlocker blocker(slider_);
+    slider_->setRange(0, drawn ? picture.sliderMaximum : 0);
+    slider_->setSingleStep(picture.sliderStep);
+    slider_->setPageStep(picture.sliderPage);
+    slider_->setValue(picture.sliderValue);
+  }
+  slider_->setEnabled(drawn && picture.sliderMaximum > 0);
+  original_->replace(Points(picture.segment.original));
+  aligned_->replace(Points(picture.segment.aligned));
+  if (drawn) {
+    timeAxis_->setRange(picture.segment.timeAxis.low, picture.segment.timeAxis.high);
+    valueAxis_->setRange(picture.segment.valueAxis.low, picture.segment.valueAxis.high);
+  }
+}
+
+void QtResponseWindow::closeEvent(QCloseEvent* event) {
+  events_.OnViewClosed();
+  event->accept();
+}
+
+}  // namespace zentrel::app
