@@ -288,16 +288,17 @@ PreviewSegment MakeSegment(const GatheredChannel& channel, const std::vector<std
     high = std::max({high, before, after});
   }
   if (segment.count == 0) {
-    segment.timeAxis = {channel.startSeconds, channel.startSeconds + 1.0};
-    segment.valueAxis = {-1.0, 1.0};
+    segment.timeAxis = {channel.startSeconds, channel.startSeconds + 1.0, TickStep(1.0)};
+    segment.valueAxis = {-1.0, 1.0, TickStep(2.0)};
     return segment;
   }
-  segment.timeAxis = {segment.original.front().x, segment.original.back().x};
+  segment.timeAxis = {segment.original.front().x, segment.original.back().x, 0.0};
   if (segment.count == 1) {
     segment.timeAxis.high += 1.0 / rate;
   }
-  const double margin = std::max(1.0, 0.05 * (high - low));
-  segment.valueAxis = {low - margin, high + margin};
+  segment.timeAxis.step = TickStep(segment.timeAxis.high - segment.timeAxis.low);
+  const double margin = std::max(1.0, 0.02 * (high - low));
+  segment.valueAxis = RoundOut(low - margin, high + margin);
   return segment;
 }
 

@@ -63,8 +63,8 @@ struct PreviewSegment {
   // x: seconds of recording time, y: sample values.
   std::vector<PlotPoint> original;
   std::vector<PlotPoint> aligned;
-  AxisRange timeAxis;
-  AxisRange valueAxis;
+  AxisRange timeAxis;   // the stretch itself, with a round tick step
+  AxisRange valueAxis;  // the values of both, widened to round steps
 };
 
 // The stretch of span samples from first (moved back when it would run past the

@@ -32,18 +32,6 @@ std::vector<DelayRow> TableRows(const std::vector<ChainPoint>& points) {
   return rows;
 }
 
-// A step of 1, 2 or 5 times a power of ten that divides span into about five parts.
-double RoundStep(double span) {
-  const double rough = span / 5.0;
-  const double power = std::pow(10.0, std::floor(std::log10(rough)));
-  for (double factor : {1.0, 2.0, 5.0}) {
-    if (factor * power >= rough) {
-      return factor * power;
-    }
-  }
-  return 10.0 * power;
-}
-
 AxisRange GainRange(const std::vector<PlotPoint>& chain, const std::vector<PlotPoint>& net) {
   double low = 0.0;
   double high = 0.0;
@@ -56,6 +44,7 @@ AxisRange GainRange(const std::vector<PlotPoint>& chain, const std::vector<PlotP
   AxisRange range;
   range.low = std::clamp(10.0 * std::floor(low / 10.0), kLowestPlotGainDb, -10.0);
   range.high = 5.0 * std::ceil(high / 5.0) + 5.0;
+  range.step = TickStep(range.high - range.low);
   return range;
 }
 
@@ -81,6 +70,28 @@ PlotRate PlotRateFor(const HeaderSet* headers) {
   return rate;
 }
 
+double TickStep(double span) {
+  if (!std::isfinite(span) || span <= 0.0) {
+    return 0.0;
+  }
+  const double rough = span / 5.0;
+  const double power = std::pow(10.0, std::floor(std::log10(rough)));
+  for (double factor : {1.0, 2.0, 5.0}) {
+    if (factor * power >= rough) {
+      return factor * power;
+    }
+  }
+  return 10.0 * power;
+}
+
+AxisRange RoundOut(double low, double high) {
+  const double step = TickStep(high - low);
+  if (step == 0.0) {
+    return {-1.0, 1.0, 1.0};
+  }
+  return {step * std::floor(low / step), step * std::ceil(high / step), step};
+}
+
 AxisRange RoundedRange(const std::vector<PlotPoint>& points) {
   double low = 0.0;
   double high = 0.0;
@@ -88,11 +99,7 @@ AxisRange RoundedRange(const std::vector<PlotPoint>& points) {
     low = std::min(low, p.y);
     high = std::max(high, p.y);
   }
-  if (high - low <= 0.0 || !std::isfinite(high - low)) {
-    return {-1.0, 1.0};
-  }
-  const double step = RoundStep(high - low);
-  return {step * std::floor(low / step), step * std::ceil(high / step)};
+  return RoundOut(low, high);
 }
 
 ResponsePlot MakeResponsePlot(const FilterSettings& settings, const PlotRate& rate, int points) {

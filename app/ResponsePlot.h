@@ -40,6 +40,7 @@ struct PlotPoint {
 struct AxisRange {
   double low = 0.0;
   double high = 0.0;
+  double step = 0.0;  // between labelled ticks, which fall on its multiples; 0: any
 };
 
 // One line of the delay table, as the command line's --response prints it.
@@ -72,8 +73,15 @@ struct ResponsePlot {
 // The response of the chain the settings describe, at the rate.
 ResponsePlot MakeResponsePlot(const FilterSettings& settings, const PlotRate& rate, int points = kPlotPoints);
 
-// A range around the values that starts and ends on round steps (1, 2 or 5 times a
-// power of ten) and includes zero; [-1, 1] for no values.
+// A round step (1, 2 or 5 times a power of ten) that divides span into about five
+// parts; 0 for a span that is not a finite number above 0.
+double TickStep(double span);
+
+// low..high widened to multiples of its tick step; [-1, 1] when high is not above low.
+AxisRange RoundOut(double low, double high);
+
+// A range around the values that starts and ends on round steps and includes
+// zero; [-1, 1] for no values.
 AxisRange RoundedRange(const std::vector<PlotPoint>& points);
 
 }  // namespace zentrel::app

@@ -19,6 +19,7 @@
 #include <QTableWidget>
 #include <QValueAxis>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace zentrel::app {
 
@@ -82,6 +83,18 @@ QValueAxis* ValueAxis(QChart* chart, const QString& title, Qt::Alignment side) {
   axis->setLabelFormat(QStringLiteral("%g"));
   chart->addAxis(axis, side);
   return axis;
+}
+
+// The range, with labelled ticks on the multiples of its step.
+void ShowRange(QValueAxis* axis, const AxisRange& range) {
+  axis->setRange(range.low, range.high);
+  if (range.step > 0.0) {
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(range.step * std::ceil(range.low / range.step));
+    axis->setTickInterval(range.step);
+  } else {
+    axis->setTickType(QValueAxis::TicksFixed);
+  }
 }
 
 void Attach(QLineSeries* series, QAbstractAxis* x, QAbstractAxis* y) {
@@ -237,10 +250,11 @@ void QtResponseWindow::ShowResponse(const ResponsePlot& plot) {
   chainDelay_->replace(Points(plot.chainDelay));
   netDelay_->replace(Points(plot.netDelay));
   if (drawn) {
-    gainFrequency_->setRange(plot.fromHz, plot.toHz);
-    delayFrequency_->setRange(plot.fromHz, plot.toHz);
-    gainAxis_->setRange(plot.gainAxis.low, plot.gainAxis.high);
-    delayAxis_->setRange(plot.delayAxis.low, plot.delayAxis.high);
+    // A hair below the lowest frequency, so that the axis labels its decade.
+    gainFrequency_->setRange(plot.fromHz * (1.0 - 1e-9), plot.toHz);
+    delayFrequency_->setRange(plot.fromHz * (1.0 - 1e-9), plot.toHz);
+    ShowRange(gainAxis_, plot.gainAxis);
+    ShowRange(delayAxis_, plot.delayAxis);
   }
 
   table_->setColumnCount(static_cast<int>(plot.table.size()));
@@ -282,8 +296,8 @@ void QtResponseWindow::ShowPreview(const PreviewPicture& picture) {
   original_->replace(Points(picture.segment.original));
   aligned_->replace(Points(picture.segment.aligned));
   if (drawn) {
-    timeAxis_->setRange(picture.segment.timeAxis.low, picture.segment.timeAxis.high);
-    valueAxis_->setRange(picture.segment.valueAxis.low, picture.segment.valueAxis.high);
+    ShowRange(timeAxis_, picture.segment.timeAxis);
+    ShowRange(valueAxis_, picture.segment.valueAxis);
   }
 }
 

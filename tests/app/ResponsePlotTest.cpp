@@ -202,15 +202,15 @@ TEST(ResponsePlot, AxesHoldTheCurvesDownToTheGainFloor) {
 TEST(ResponsePlot, RoundedRangesEndOnRoundStepsAndIncludeZero) {
   struct Case {
     std::vector<double> values;
-    double low, high;
+    double low, high, step;
   };
   const Case cases[] = {
-      {{1.2, 7.9}, 0.0, 8.0},        // span 7.9: step 2
-      {{-3.0, 12.0}, -5.0, 15.0},    // span 15: step 5
-      {{250.0, 310.0}, 0.0, 400.0},  // span 310: step 100
-      {{-0.027, -0.01}, -0.03, 0.0}, // span 0.027: step 0.01
-      {{0.0, 0.0}, -1.0, 1.0},
-      {{}, -1.0, 1.0},
+      {{1.2, 7.9}, 0.0, 8.0, 2.0},          // span 7.9: step 2
+      {{-3.0, 12.0}, -5.0, 15.0, 5.0},      // span 15: step 5
+      {{250.0, 310.0}, 0.0, 400.0, 100.0},  // span 310: step 100
+      {{-0.027, -0.01}, -0.03, 0.0, 0.01},  // span 0.027: step 0.01
+      {{0.0, 0.0}, -1.0, 1.0, 1.0},
+      {{}, -1.0, 1.0, 1.0},
   };
   for (const Case& c : cases) {
     std::vector<PlotPoint> points;
@@ -220,7 +220,13 @@ TEST(ResponsePlot, RoundedRangesEndOnRoundStepsAndIncludeZero) {
     const AxisRange range = RoundedRange(points);
     EXPECT_NEAR(range.low, c.low, 1e-12) << ::testing::PrintToString(c.values);
     EXPECT_NEAR(range.high, c.high, 1e-12) << ::testing::PrintToString(c.values);
+    EXPECT_NEAR(range.step, c.step, 1e-12) << ::testing::PrintToString(c.values);
   }
+  // Gains: labelled every 20 dB down to the floor.
+  PlotRate rate;
+  FilterSettings settings;
+  const ResponsePlot plot = MakeResponsePlot(settings, rate);
+  EXPECT_EQ(plot.gainAxis.step, 20.0);
 }
 
 }  // namespace
