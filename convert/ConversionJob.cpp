@@ -40,14 +40,19 @@ int ConversionJob::Run(bool batch) {
   converter_.outputPath_ = converter_.outputOverride_
                                ? *converter_.outputOverride_
                                : Converter::AlignedPathFor(converter_.inputPath_);
-  if (!OpenFiles() || !CopyHeaders() || !ValidateRates() || !ScanBlocks()) {
+  if (!OpenFiles() || !CopyHeaders() || !ValidateRates()) {
+    return -1;
+  }
+  // Devices and pipes cannot be filled in place; they take the reference engine.
+  const bool streaming = converter_.engine_ == ConversionEngine::Streaming && output_.IsRegularFile();
+  if (!(streaming ? IndexBlocks() : ScanBlocks())) {
     return -1;
   }
   ComputeExpectedLengths();
   if (!ReportBlockOrderProblem()) {
     return -1;
   }
-  if (!input_.Seek(firstBlockPosition_)) {
+  if (!streaming && !input_.Seek(firstBlockPosition_)) {
     Fail(text::kCantReadInput);
     return -1;
   }
@@ -58,7 +63,13 @@ int ConversionJob::Run(bool batch) {
     Fail(text::kNoSamples);
     return -1;
   }
-  if (!ConfigureChain() || !AllocateBuffers() || !GatherBlocks()) {
+  if (!ConfigureChain()) {
+    return -1;
+  }
+  if (streaming) {
+    return RunStreaming(batch);
+  }
+  if (!AllocateBuffers() || !GatherBlocks()) {
     return -1;
   }
   input_.Close();
@@ -168,20 +179,7 @@ ConversionJob::BlockRead ConversionJob::ReadBlock(DataBlockHeader& header, std::
     }
     return BlockRead::End;
   }
-  const std::int32_t waveforms = header.waveforms();
-  const std::int32_t words = header.words();
-  if (waveforms < 0 || words < 0) {
-    Fail(text::kNegativeBlockCounts);
-    return BlockRead::Failed;
-  }
-  samples = waveforms > 0 ? waveforms * words : 0;
-  if (samples > kMaxBlockSamples) {
-    Fail(text::kBlockTooLarge);
-    return BlockRead::Failed;
-  }
-  if (header.type() == kContinuousBlockType && samples > 0 &&
-      !ConversionState::IsChannelNumber(header.channel())) {
-    Fail(text::FormatMessage(text::kChannelOutOfRange, header.channel() + 1));
+  if (!ExamineBlock(header, samples)) {
     return BlockRead::Failed;
   }
   const std::size_t bytes = 2 * static_cast<std::size_t>(samples);
@@ -196,17 +194,66 @@ ConversionJob::BlockRead ConversionJob::ReadBlock(DataBlockHeader& header, std::
   return BlockRead::Block;
 }
 
-bool ConversionJob::ScanBlocks() {
+bool ConversionJob::ExamineBlock(const DataBlockHeader& header, std::int32_t& samples) {
+  const std::int32_t waveforms = header.waveforms();
+  const std::int32_t words = header.words();
+  if (waveforms < 0 || words < 0) {
+    return Fail(text::kNegativeBlockCounts);
+  }
+  samples = waveforms > 0 ? waveforms * words : 0;
+  if (samples > kMaxBlockSamples) {
+    return Fail(text::kBlockTooLarge);
+  }
+  if (header.type() == kContinuousBlockType && samples > 0 &&
+      !ConversionState::IsChannelNumber(header.channel())) {
+    return Fail(text::FormatMessage(text::kChannelOutOfRange, header.channel() + 1));
+  }
+  return true;
+}
+
+void ConversionJob::BeginScan() {
   state_.maxSpan = 0;
   state_.sampleCount.fill(0);
   state_.gapCount.fill(0);
   state_.firstBlock.fill(DataBlockHeader{});
   state_.lastBlock.fill(DataBlockHeader{});
-  std::array<bool, ConversionState::kChannels> seen{};
-  std::array<bool, ConversionState::kChannels> faulty{};
-  std::array<std::uint32_t, ConversionState::kChannels> nextTimestamp{};
-  const auto ticks = static_cast<std::uint32_t>(state_.ticksPerSample);
+  scanSeen_.fill(false);
+  scanFaulty_.fill(false);
+  scanNext_.fill(0);
   orderProblems_.clear();
+}
+
+void ConversionJob::ScanBlock(const DataBlockHeader& header, std::int32_t samples) {
+  const std::int32_t channel = header.channel();
+  if (header.type() != kContinuousBlockType || header.waveforms() <= 0 ||
+      !ConversionState::IsChannelNumber(channel)) {
+    return;
+  }
+  const std::size_t c = Index(channel);
+  if (state_.selected[c] && !scanFaulty_[c]) {
+    const char* problem = nullptr;
+    if (header.waveforms() > 1) {
+      problem = text::kSeveralWaveforms;
+    } else if (scanSeen_[c] && header.timestamp() < scanNext_[c]) {
+      problem = text::kBlocksOverlap;
+    }
+    if (problem != nullptr) {
+      scanFaulty_[c] = true;
+      orderProblems_.push_back({channel, problem});
+    }
+    scanNext_[c] = header.timestamp() +
+                   static_cast<std::uint32_t>(header.words()) * static_cast<std::uint32_t>(state_.ticksPerSample);
+  }
+  if (!scanSeen_[c]) {
+    state_.firstBlock[c] = header;
+    scanSeen_[c] = true;
+  }
+  state_.lastBlock[c] = header;
+  state_.sampleCount[c] += static_cast<std::uint32_t>(samples);
+}
+
+bool ConversionJob::ScanBlocks() {
+  BeginScan();
   DataBlockHeader header;
   std::int32_t samples = 0;
   for (;;) {
@@ -217,31 +264,7 @@ bool ConversionJob::ScanBlocks() {
     if (read == BlockRead::End) {
       break;
     }
-    const std::int32_t channel = header.channel();
-    if (header.type() != kContinuousBlockType || header.waveforms() <= 0 ||
-        !ConversionState::IsChannelNumber(channel)) {
-      continue;
-    }
-    const std::size_t c = Index(channel);
-    if (state_.selected[c] && !faulty[c]) {
-      const char* problem = nullptr;
-      if (header.waveforms() > 1) {
-        problem = text::kSeveralWaveforms;
-      } else if (seen[c] && header.timestamp() < nextTimestamp[c]) {
-        problem = text::kBlocksOverlap;
-      }
-      if (problem != nullptr) {
-        faulty[c] = true;
-        orderProblems_.push_back({channel, problem});
-      }
-      nextTimestamp[c] = header.timestamp() + static_cast<std::uint32_t>(header.words()) * ticks;
-    }
-    if (!seen[c]) {
-      state_.firstBlock[c] = header;
-      seen[c] = true;
-    }
-    state_.lastBlock[c] = header;
-    state_.sampleCount[c] += static_cast<std::uint32_t>(samples);
+    ScanBlock(header, samples);
   }
   if (cutShort_) {
     feedback_.ShowMessage(text::kCutShort);

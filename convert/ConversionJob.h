@@ -1,8 +1,10 @@
 // One run of the conversion of a loaded file: names and creates the output, copies
 // the headers, checks the slow rate, scans the blocks for each channel's length,
-// configures the chain, then copies or gathers every block and hands the gathered
-// channels to the alignment writer. Both files are closed and every channel
-// buffer released when the job ends, whatever the result.
+// configures the chain, then copies or gathers every block and aligns the gathered
+// channels. The streaming engine's scan also indexes the blocks and its second pass
+// runs backwards in windows (StreamingPass); the reference engine gathers every
+// channel in memory and hands them to the alignment writer. Both files are closed
+// and every channel buffer released when the job ends, whatever the result.
 #pragma once
 
 #include <array>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "convert/Converter.h"
+#include "convert/WindowIndex.h"
 #include "datafile/BinaryFile.h"
 #include "datafile/KdrRecords.h"
 
@@ -34,6 +37,12 @@ class ConversionJob {
   bool CopyHeaders();
   bool ValidateRates();
   bool ScanBlocks();
+  void BeginScan();
+  // Checks a block header as both scans and the gather pass read it; samples gets
+  // its payload's sample count. False after the message for a block it refuses.
+  bool ExamineBlock(const DataBlockHeader& header, std::int32_t& samples);
+  // The scan pass's bookkeeping for one block.
+  void ScanBlock(const DataBlockHeader& header, std::int32_t samples);
   void ComputeExpectedLengths();
   bool ReportBlockOrderProblem();
   bool ConfigureChain();
@@ -43,6 +52,15 @@ class ConversionJob {
   bool GatherBlocks();
   bool GatherContinuousBlock(const DataBlockHeader& header, std::int32_t samples);
   bool FinishOutput();
+
+  // The streaming engine (StreamingJob.cpp): the scan with the window index, then
+  // the backward pass.
+  bool IndexBlocks();
+  int RunStreaming(bool batch);
+  // The first block, in file order, at which a channel gathers more samples than
+  // its span: 1 when there is one, 0 when not, -1 after a read failure's message.
+  int FindSpanProblem(std::int32_t& channel, std::uint64_t& blockStart);
+  bool CopyPassedThroughBefore(std::uint64_t blockStart);
 
   // Reads the next block header and its payload into payload_, refusing blocks
   // the tables cannot hold. A payload cut short by the end of the file ends the
@@ -70,6 +88,13 @@ class ConversionJob {
     const char* message = nullptr;
   };
   std::vector<OrderProblem> orderProblems_;
+  // The scan pass's per-channel marks.
+  std::array<bool, ConversionState::kChannels> scanSeen_{};
+  std::array<bool, ConversionState::kChannels> scanFaulty_{};
+  std::array<std::uint32_t, ConversionState::kChannels> scanNext_{};
+  // The streaming engine's index, and the largest gathered block of each slot.
+  WindowIndex index_;
+  std::vector<std::int32_t> largestOfSlot_;
 };
 
 }  // namespace zentrel

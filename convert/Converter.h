@@ -17,6 +17,15 @@
 
 namespace zentrel {
 
+// How ConvertFile does its work. Streaming: one scan pass that indexes the blocks,
+// then a backward pass over the file in large windows that copies the passed-through
+// blocks and aligns every channel in parallel, several per core, in bounded memory.
+// Reference: the step-by-step passes (all channels gathered in memory, then aligned
+// one by one through two work arrays); the streaming engine must give the same
+// bytes and the same feedback, and uses it itself for outputs it cannot fill in
+// place (devices and pipes).
+enum class ConversionEngine { Streaming, Reference };
+
 class Converter {
  public:
   explicit Converter(ConversionFeedback& feedback);
@@ -58,6 +67,12 @@ class Converter {
   bool FilterChainConfigured() const { return filterChainConfigured_; }
   const FilterIPP& Chain() const { return chain_; }
 
+  void SetEngine(ConversionEngine engine) { engine_ = engine; }
+  ConversionEngine Engine() const { return engine_; }
+  // Threads that align channels side by side; 0 (the default) means one per core.
+  void SetJobs(int jobs) { jobs_ = jobs < 0 ? 0 : jobs; }
+  int Jobs() const { return jobs_; }
+
   // The most bytes one conversion may take for its channel buffers and work arrays;
   // a file that needs more is refused with "Error: out of memory (3)" before any
   // is allocated. Starts as the machine's memory (RAM and swap).
@@ -79,6 +94,8 @@ class Converter {
   FilterSettings settings_;
   FilterIPP chain_;
   bool filterChainConfigured_ = false;
+  ConversionEngine engine_ = ConversionEngine::Streaming;
+  int jobs_ = 0;
   std::string inputPath_;
   std::string outputPath_;
   std::optional<std::string> outputOverride_;

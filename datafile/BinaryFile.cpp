@@ -1,9 +1,13 @@
-// Whole-file streams over stdio with 1 MiB buffers; every failed call is recorded.
+// Whole-file streams over stdio with 1 MiB buffers, every failed call recorded, and
+// positional reads and writes on the same files.
 #include "datafile/BinaryFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 namespace zentrel {
 
@@ -79,6 +83,25 @@ bool InputFile::Seek(std::uint64_t position) {
   return true;
 }
 
+std::int64_t InputFile::ReadAt(std::uint64_t offset, void* data, std::size_t n) const {
+  if (file_ == nullptr || offset > static_cast<std::uint64_t>(INT64_MAX) - n) return -1;
+  const int fd = ::fileno(file_);
+  auto* bytes = static_cast<char*>(data);
+  std::size_t done = 0;
+  while (done < n) {
+    // One call moves at most this much, so the count always fits a ssize_t.
+    const std::size_t piece = std::min<std::size_t>(n - done, std::size_t{1} << 30);
+    const ssize_t got = ::pread(fd, bytes + done, piece, static_cast<off_t>(offset + done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (got == 0) break;  // the end of the file
+    done += static_cast<std::size_t>(got);
+  }
+  return static_cast<std::int64_t>(done);
+}
+
 void InputFile::Close() {
   if (file_ != nullptr) {
     std::fclose(file_);
@@ -114,6 +137,34 @@ bool OutputFile::Write(const void* data, std::size_t n) {
   if (std::fwrite(data, 1, n, file_) != n) {
     failed_ = true;
     return false;
+  }
+  return true;
+}
+
+bool OutputFile::Flush() {
+  if (file_ == nullptr || std::fflush(file_) != 0) failed_ = true;
+  return !failed_;
+}
+
+bool OutputFile::IsRegularFile() const {
+  struct stat info {};
+  return file_ != nullptr && ::fstat(::fileno(file_), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool OutputFile::WriteAt(std::uint64_t offset, const void* data, std::size_t n) const {
+  if (file_ == nullptr || offset > static_cast<std::uint64_t>(INT64_MAX) - n) return false;
+  const int fd = ::fileno(file_);
+  const auto* bytes = static_cast<const char*>(data);
+  std::size_t done = 0;
+  while (done < n) {
+    const std::size_t piece = std::min<std::size_t>(n - done, std::size_t{1} << 30);
+    const ssize_t put = ::pwrite(fd, bytes + done, piece, static_cast<off_t>(offset + done));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (put == 0) return false;
+    done += static_cast<std::size_t>(put);
   }
   return true;
 }

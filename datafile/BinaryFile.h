@@ -1,5 +1,6 @@
 // The file layer: reading and writing whole files in large sequential buffers,
-// with every failure recorded so that a failed read or write fails the run.
+// with every failure recorded so that a failed read or write fails the run, and
+// positional reads and writes that several threads may make at once.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +31,11 @@ class InputFile {
   bool Failed() const { return failed_; }
   void Close();
 
+  // Reads up to n bytes at offset, leaving the stream where it is; safe to call
+  // from several threads at once. Returns the count read, fewer than n only at the
+  // end of the file, or -1 on a read error (Failed() is not changed).
+  std::int64_t ReadAt(std::uint64_t offset, void* data, std::size_t n) const;
+
  private:
   std::FILE* file_ = nullptr;
   std::unique_ptr<char[]> buffer_;  // the stream's read buffer
@@ -53,6 +59,17 @@ class OutputFile {
   // Flushes and closes; false when anything written could not reach the file.
   bool Close();
   bool Failed() const { return failed_; }
+
+  // Hands everything written so far to the file; false (and Failed()) when it
+  // cannot be written.
+  bool Flush();
+  // True for a regular file, which WriteAt can fill in any order; false for a
+  // device, a pipe or a closed file.
+  bool IsRegularFile() const;
+  // Writes all n bytes at offset, apart from the stream (Flush() first); safe to
+  // call from several threads at once for different ranges. False when they could
+  // not all be written (Failed() is not changed).
+  bool WriteAt(std::uint64_t offset, const void* data, std::size_t n) const;
 
  private:
   std::FILE* file_ = nullptr;

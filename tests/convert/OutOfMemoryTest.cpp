@@ -1,6 +1,7 @@
-// The three out-of-memory messages: a channel buffer, the first and the second work
-// array that cannot be had. Each case runs in a child process whose address space
-// is limited just enough for the allocations before the failing one.
+// The three out-of-memory messages of the reference engine: a channel buffer, the
+// first and the second work array that cannot be had. Each case runs in a child
+// process whose address space is limited just enough for the allocations before
+// the failing one.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -44,6 +45,8 @@ std::uint64_t AddressSpaceInUse() {
 [[noreturn]] void ConvertWithin(const std::string& input, std::uint64_t budget) {
   RecordingFeedback feedback;
   Converter converter(feedback);
+  // Only the reference engine holds whole channels and work arrays.
+  converter.SetEngine(ConversionEngine::Reference);
   converter.Settings() = NoFilters();  // the allocations do not depend on the chain
   if (converter.LoadFile(input) != 0) std::_Exit(2);
   const rlimit limit{AddressSpaceInUse() + budget, RLIM_INFINITY};

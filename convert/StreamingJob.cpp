@@ -1,0 +1,301 @@
+// The streaming engine's side of the conversion job: the scan pass that indexes the
+// block sequence in windows, and the run of the backward pass with the feedback of
+// the step-by-step passes played back over it.
+#include <algorithm>
+#include <new>
+#include <thread>
+
+#include "convert/ConversionJob.h"
+#include "convert/ConversionMessages.h"
+#include "convert/ProgressScript.h"
+#include "convert/StreamingPass.h"
+#include "datafile/BlockScanner.h"
+
+namespace zentrel {
+
+namespace {
+
+std::size_t Index(std::int32_t channel) { return static_cast<std::size_t>(channel); }
+
+// The gather pass's read percentage after bytesRead of length bytes.
+int ReadPercentage(std::uint64_t bytesRead, std::uint64_t length) {
+  const double percentage = static_cast<double>(static_cast<float>(bytesRead)) * 100 /
+                            static_cast<double>(static_cast<float>(length));
+  // Only a file that grew while it was read can pass 100.
+  return static_cast<int>(std::min(percentage, 100.0));
+}
+
+}  // namespace
+
+bool ConversionJob::IndexBlocks() {
+  BeginScan();
+  WindowIndex& index = index_;
+  index = WindowIndex{};
+  index.slotOf.fill(-1);
+  for (std::int32_t c = 0; c < ConversionState::kChannels; ++c) {
+    if (!state_.selected[Index(c)]) continue;
+    index.slotOf[Index(c)] = static_cast<std::int16_t>(index.channels.size());
+    index.channels.push_back(c);
+  }
+  const std::size_t slots = index.channels.size();
+  std::vector<GatherCursor> cursor(slots);
+  largestOfSlot_.assign(slots, 0);
+  const auto ticks = static_cast<std::uint32_t>(state_.ticksPerSample);
+  const std::uint64_t length = input_.Length();
+  std::uint64_t copied = 0;
+  std::uint64_t end = firstBlockPosition_;
+  int lastPercentage = -1;
+
+  BlockScanner scanner(input_, firstBlockPosition_);
+  if (!scanner.Ready()) {
+    return Fail(text::kOutOfMemory3);
+  }
+  try {
+    DataBlockHeader header;
+    std::uint64_t offset = 0;
+    std::int32_t samples = 0;
+    for (;;) {
+      BlockScanner::Step step = scanner.NextHeader(header, offset);
+      if (step == BlockScanner::Step::Failed) return Fail(text::kCantReadInput);
+      if (step == BlockScanner::Step::End) break;
+      if (!ExamineBlock(header, samples)) return false;
+      const std::uint64_t size = DataBlockHeader::kSize + 2 * static_cast<std::uint64_t>(samples);
+      step = scanner.SkipPayload(static_cast<std::size_t>(size - DataBlockHeader::kSize));
+      if (step == BlockScanner::Step::Failed) return Fail(text::kCantReadInput);
+      if (step == BlockScanner::Step::End) {
+        cutShort_ = true;
+        break;
+      }
+      if (index.starts.empty() || offset - index.starts.back() >= WindowIndex::kWindowBytes) {
+        index.starts.push_back(offset);
+        index.copiedBefore.push_back(copied);
+        index.cursors.insert(index.cursors.end(), cursor.begin(), cursor.end());
+      }
+      ScanBlock(header, samples);
+      const std::int32_t channel = header.channel();
+      const bool gathered = header.type() == kContinuousBlockType && header.waveforms() > 0 &&
+                            ConversionState::IsChannelNumber(channel) && index.slotOf[Index(channel)] >= 0;
+      if (gathered) {
+        // The gather pass's rules: no fill before a channel's first block, whole
+        // samples of fill before a later block that starts after the last one ends.
+        const auto slot = static_cast<std::size_t>(index.slotOf[Index(channel)]);
+        GatherCursor& c = cursor[slot];
+        std::uint64_t fill = 0;
+        if (c.started && header.timestamp() > c.nextTimestamp) {
+          fill = (header.timestamp() - c.nextTimestamp) / ticks;
+        }
+        c.started = true;
+        c.gathered += fill + static_cast<std::uint64_t>(samples);
+        c.blockBytes += size;
+        c.nextTimestamp = header.timestamp() + static_cast<std::uint32_t>(header.words()) * ticks;
+        largestOfSlot_[slot] = std::max(largestOfSlot_[slot], samples);
+      } else {
+        copied += size;
+      }
+      end = offset + size;
+      const int percentage = length == 0 ? lastPercentage : ReadPercentage(end - firstBlockPosition_, length);
+      if (percentage > lastPercentage) {
+        index.readPoints.push_back({end, percentage});
+        lastPercentage = percentage;
+      }
+    }
+    index.end = end;
+    index.copiedBefore.push_back(copied);
+    index.cursors.insert(index.cursors.end(), cursor.begin(), cursor.end());
+  } catch (const std::bad_alloc&) {
+    return Fail(text::kOutOfMemory3);
+  }
+  if (cutShort_) {
+    feedback_.ShowMessage(text::kCutShort);
+  }
+  return true;
+}
+
+int ConversionJob::FindSpanProblem(std::int32_t& channel, std::uint64_t& blockStart) {
+  const WindowIndex& index = index_;
+  const std::size_t last = index.WindowCount();
+  bool found = false;
+  WindowBlocks blocks;
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t slot = 0; slot < index.channels.size(); ++slot) {
+    const std::size_t c = Index(index.channels[slot]);
+    if (!state_.selected[c]) continue;
+    // The expected span, as the scan pass counted it in 32 bits.
+    const std::uint32_t span = state_.sampleCount[c] + state_.gapCount[c];
+    if (index.Cursor(last, slot).gathered <= span) continue;
+    // The window where the channel passes its span, then the block.
+    std::size_t w = 0;
+    while (index.Cursor(w + 1, slot).gathered <= span) ++w;
+    const std::uint64_t start = index.starts[w];
+    bytes.resize(static_cast<std::size_t>(index.WindowEnd(w) - start));
+    if (input_.ReadAt(start, bytes.data(), bytes.size()) != static_cast<std::int64_t>(bytes.size()) ||
+        !ParseWindow(index, w, bytes.data(), state_.selected, static_cast<std::uint32_t>(state_.ticksPerSample),
+                     blocks)) {
+      Fail(text::kCantReadInput);
+      return -1;
+    }
+    for (const GatheredPiece& piece : blocks.gathered[slot]) {
+      if (piece.position + piece.samples <= span) continue;
+      if (!found || piece.blockStart < blockStart) {
+        found = true;
+        channel = index.channels[slot];
+        blockStart = piece.blockStart;
+      }
+      break;
+    }
+  }
+  return found ? 1 : 0;
+}
+
+bool ConversionJob::CopyPassedThroughBefore(std::uint64_t blockStart) {
+  const WindowIndex& index = index_;
+  WindowBlocks blocks;
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t w = 0; w < index.WindowCount() && index.starts[w] < blockStart; ++w) {
+    const std::uint64_t start = index.starts[w];
+    const std::uint64_t length = index.WindowEnd(w) - start;
+    bytes.resize(static_cast<std::size_t>(length));
+    if (input_.ReadAt(start, bytes.data(), bytes.size()) != static_cast<std::int64_t>(length) ||
+        !ParseWindow(index, w, bytes.data(), state_.selected, static_cast<std::uint32_t>(state_.ticksPerSample),
+                     blocks)) {
+      return Fail(text::kCantReadInput);
+    }
+    std::uint64_t at = firstBlockPosition_ + index.copiedBefore[w];
+    for (const CopiedPiece& piece : blocks.copied) {
+      if (start + piece.byteOffset >= blockStart) break;
+      const std::uint64_t n = std::min<std::uint64_t>(piece.length, blockStart - start - piece.byteOffset);
+      if (!output_.WriteAt(at, bytes.data() + piece.byteOffset, static_cast<std::size_t>(n))) {
+        return Fail(text::FormatMessage(text::kCantWriteOutput, converter_.outputPath_.c_str()));
+      }
+      at += n;
+    }
+  }
+  return true;
+}
+
+int ConversionJob::RunStreaming(bool batch) {
+  feedback_.SetStatus(text::kAllocatingBuffers);
+  ReleaseBuffers();
+  WindowIndex& index = index_;
+  // The blocks of channels found to have no samples after all are copied too.
+  for (std::size_t slot = 0; slot < index.channels.size(); ++slot) {
+    if (state_.selected[Index(index.channels[slot])]) continue;
+    for (std::size_t row = 0; row < index.copiedBefore.size(); ++row) {
+      index.copiedBefore[row] += index.Cursor(row, slot).blockBytes;
+    }
+  }
+  if (!output_.Flush()) {
+    Fail(text::FormatMessage(text::kCantWriteOutput, converter_.outputPath_.c_str()));
+    return -1;
+  }
+
+  std::int32_t largest = 0;
+  for (std::size_t slot = 0; slot < index.channels.size(); ++slot) {
+    if (state_.selected[Index(index.channels[slot])]) largest = std::max(largest, largestOfSlot_[slot]);
+  }
+  const std::uint32_t ticksPerBlock =
+      static_cast<std::uint32_t>(state_.ticksPerSample) * static_cast<std::uint32_t>(largest);
+
+  std::int32_t spanChannel = -1;
+  std::uint64_t spanBlock = 0;
+  const int spanProblem = FindSpanProblem(spanChannel, spanBlock);
+  if (spanProblem < 0) {
+    return -1;
+  }
+
+  // The channels in the order of the slow channel headers, each once.
+  StreamingPass::Setup setup;
+  ProgressScript script;
+  std::array<bool, ConversionState::kChannels> listed{};
+  std::uint64_t offset = firstBlockPosition_ + index.copiedBefore.back();
+  const std::size_t last = index.WindowCount();
+  try {
+    std::vector<int> percentages;
+    for (const ReadPoint& point : index.readPoints) percentages.push_back(point.percentage);
+    script.AddReading(percentages);
+    for (const SlowChannelHeader& header : converter_.headers_.slowHeaders) {
+      const std::int32_t c = header.channel();
+      if (!ConversionState::IsChannelNumber(c) || !state_.selected[Index(c)] || listed[Index(c)]) continue;
+      const auto slot = static_cast<std::size_t>(index.slotOf[Index(c)]);
+      const auto n = static_cast<std::uint32_t>(index.Cursor(last, slot).gathered);
+      if (n == 0) continue;
+      listed[Index(c)] = true;
+      const ComposedChannel layout(state_.firstBlock[Index(c)], offset, n, static_cast<std::uint32_t>(largest),
+                                   ticksPerBlock);
+      offset += layout.Bytes();
+      setup.channels.push_back({slot, layout});
+      script.AddChannel(c + 1, n, static_cast<std::uint32_t>(largest));
+    }
+    script.AddEnd();
+  } catch (const std::bad_alloc&) {
+    Fail(text::kOutOfMemory3);
+    return -1;
+  }
+
+  setup.input = &input_;
+  setup.output = &output_;
+  setup.index = &index;
+  setup.gather = state_.selected;
+  setup.ticksPerSample = static_cast<std::uint32_t>(state_.ticksPerSample);
+  setup.blockSize = static_cast<std::uint32_t>(largest);
+  setup.copiedOffset = firstBlockPosition_;
+  setup.chain = &converter_.chain_;
+  const int jobs = converter_.jobs_ > 0 ? converter_.jobs_ : static_cast<int>(std::thread::hardware_concurrency());
+  setup.jobs = std::max(jobs, 1);
+  StreamingPass pass(std::move(setup));
+  if (!pass.Allocate()) {
+    Fail(text::kOutOfMemory3);
+    return -1;
+  }
+
+  if (spanProblem > 0) {
+    // As the gather pass: the percentages and copies of the blocks before the one
+    // that overflows, then the message.
+    std::size_t points = 0;
+    while (points < index.readPoints.size() && index.readPoints[points].blockEnd <= spanBlock) ++points;
+    script.PlayReading(points, feedback_);
+    if (CopyPassedThroughBefore(spanBlock)) {
+      Fail(text::FormatMessage(text::kMoreThanSpan, spanChannel + 1));
+    }
+    return -1;
+  }
+
+  const StreamingPass::Outcome outcome = pass.Run(
+      [&](std::uint64_t done, std::uint64_t total) { script.PlayUpTo(done, total, feedback_); });
+  input_.Close();
+  if (outcome != StreamingPass::Outcome::Done) {
+    switch (outcome) {
+      case StreamingPass::Outcome::ReadFailed: Fail(text::kCantReadInput); break;
+      case StreamingPass::Outcome::WriteFailed:
+        Fail(text::FormatMessage(text::kCantWriteOutput, converter_.outputPath_.c_str()));
+        break;
+      default: Fail(text::kFilterInitFailed); break;
+    }
+    FinishOutput();
+    return -1;
+  }
+  script.PlayUpTo(1, 1, feedback_);
+
+  // The tables as the step-by-step passes leave them.
+  state_.largestBlock = largest;
+  for (std::size_t slot = 0; slot < index.channels.size(); ++slot) {
+    const std::size_t c = Index(index.channels[slot]);
+    if (!state_.selected[c]) continue;
+    const GatherCursor& end = index.Cursor(last, slot);
+    state_.gatheredCount[c] = static_cast<std::uint32_t>(end.gathered);
+    state_.nextTimestamp[c] = end.nextTimestamp;
+    state_.blockTemplate[c] = state_.firstBlock[c];
+  }
+  for (const StreamingPass::Channel& channel : pass.Channels()) {
+    state_.blockTemplate[Index(index.channels[channel.slot])] = channel.layout.FinalTemplate();
+  }
+  if (!FinishOutput()) {
+    return -1;
+  }
+  if (!batch) {
+    feedback_.ShowMessage(text::FormatMessage(text::kOutputWritten, converter_.outputPath_.c_str()));
+  }
+  return 0;
+}
+
+}  // namespace zentrel

@@ -1,0 +1,269 @@
+// The backward pass of the streaming engine: windows, workers and the writes.
+#include "convert/StreamingPass.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <new>
+#include <system_error>
+
+#include "convert/LaneSweep.h"
+
+namespace zentrel {
+
+namespace {
+
+// Groups of at most lanes channels, as even as possible, at least one per worker
+// while there are channels enough.
+std::vector<std::vector<std::size_t>> MakeGroups(std::size_t channels, std::size_t lanes, std::size_t jobs) {
+  std::size_t count = (channels + lanes - 1) / lanes;
+  count = std::max(count, std::min(jobs, channels));
+  std::vector<std::vector<std::size_t>> groups(count);
+  for (std::size_t i = 0; i < channels; ++i) groups[i * count / channels].push_back(i);
+  return groups;
+}
+
+}  // namespace
+
+StreamingPass::StreamingPass(Setup setup) : setup_(std::move(setup)) {
+  lanes_ = static_cast<std::size_t>(std::max(LaneSweep::MaxLanes(), 1));
+  const std::size_t jobs = static_cast<std::size_t>(std::max(setup_.jobs, 1));
+  groups_ = MakeGroups(setup_.channels.size(), lanes_, jobs);
+  sweeps_.reserve(setup_.channels.size());
+  for (const Channel& channel : setup_.channels) sweeps_.emplace_back(*setup_.chain, channel.layout.Samples());
+}
+
+StreamingPass::~StreamingPass() { StopWorkers(); }
+
+bool StreamingPass::Allocate() {
+  const WindowIndex& index = *setup_.index;
+  const std::uint64_t windowBytes = index.LargestWindow();
+  std::uint64_t copied = 0;
+  for (std::size_t w = 0; w < index.WindowCount(); ++w) {
+    copied = std::max(copied, index.copiedBefore[w + 1] - index.copiedBefore[w]);
+  }
+  std::size_t groupLanes = 0;
+  for (const auto& group : groups_) groupLanes = std::max(groupLanes, group.size());
+  const std::size_t sets = static_cast<std::size_t>(std::max(setup_.jobs, 1));
+  for (Window& window : windows_) {
+    window.bytes.reset(new (std::nothrow) std::uint8_t[std::max<std::uint64_t>(windowBytes, 1)]);
+    if (!window.bytes) return false;
+  }
+  copiedCapacity_ = static_cast<std::size_t>(copied);
+  copied_.reset(new (std::nothrow) std::uint8_t[std::max<std::size_t>(copiedCapacity_, 1)]);
+  if (!copied_) return false;
+  const std::size_t composed = ComposedChannel::ComposedBytes(kChunkSamples, setup_.blockSize);
+  laneBuffers_.resize(sets);
+  for (LaneBuffers& buffers : laneBuffers_) {
+    buffers.samples.reset(new (std::nothrow) std::int16_t[groupLanes * kChunkSamples]);
+    buffers.composed.reset(new (std::nothrow) std::uint8_t[groupLanes * composed]);
+    if (!buffers.samples || !buffers.composed) return false;
+  }
+  return true;
+}
+
+bool StreamingPass::ReadWindow(std::size_t number, Window& window) {
+  const WindowIndex& index = *setup_.index;
+  const std::uint64_t start = index.starts[number];
+  const std::uint64_t length = index.WindowEnd(number) - start;
+  window.number = number;
+  const std::int64_t got = setup_.input->ReadAt(start, window.bytes.get(), static_cast<std::size_t>(length));
+  // A short read means the file was cut while we worked: its blocks are gone.
+  return got == static_cast<std::int64_t>(length) &&
+         ParseWindow(index, number, window.bytes.get(), setup_.gather, setup_.ticksPerSample, window.blocks);
+}
+
+StreamingPass::Outcome StreamingPass::CopyPassedThrough(const Window& window) {
+  const WindowIndex& index = *setup_.index;
+  const std::uint64_t expected = index.copiedBefore[window.number + 1] - index.copiedBefore[window.number];
+  std::size_t length = 0;
+  for (const CopiedPiece& piece : window.blocks.copied) {
+    // More than the scan found: the file changed meanwhile.
+    if (length + piece.length > expected) return Outcome::ReadFailed;
+    std::memcpy(copied_.get() + length, window.bytes.get() + piece.byteOffset, piece.length);
+    length += piece.length;
+  }
+  if (length != expected) return Outcome::ReadFailed;
+  if (length > 0 &&
+      !setup_.output->WriteAt(setup_.copiedOffset + index.copiedBefore[window.number], copied_.get(), length)) {
+    return Outcome::WriteFailed;
+  }
+  return Outcome::Done;
+}
+
+void StreamingPass::Gather(const std::vector<GatheredPiece>& pieces, const std::uint8_t* bytes, std::uint64_t start,
+                           std::uint32_t count, std::size_t& upper, std::int16_t* x) const {
+  const std::uint64_t end = start + count;
+  // upper: pieces [0, upper) begin before end; later ones were gathered already.
+  while (upper > 0 && pieces[upper - 1].position >= end) --upper;
+  std::fill(x, x + count, std::int16_t{0});
+  for (std::size_t k = upper; k > 0; --k) {
+    const GatheredPiece& piece = pieces[k - 1];
+    const std::uint64_t pieceEnd = piece.position + piece.samples;
+    if (pieceEnd <= start) break;
+    const std::uint64_t from = std::max(start, piece.position);
+    const std::uint64_t to = std::min(end, pieceEnd);
+    const std::uint8_t* source = bytes + piece.byteOffset + 2 * (from - piece.position);
+    std::int16_t* target = x + (from - start);
+    const std::size_t n = static_cast<std::size_t>(to - from);
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(target, source, 2 * n);
+    } else {
+      for (std::size_t i = 0; i < n; ++i) target[i] = le::ReadI16(source + 2 * i);
+    }
+  }
+}
+
+std::uint64_t StreamingPass::RunGroup(std::size_t g, const Window& window, LaneBuffers& buffers) {
+  const WindowIndex& index = *setup_.index;
+  const std::vector<std::size_t>& group = groups_[g];
+  const std::size_t composedStride = ComposedChannel::ComposedBytes(kChunkSamples, setup_.blockSize);
+  struct Work {
+    std::uint64_t start = 0;  // the window's first sample of the channel
+    std::uint64_t end = 0;    // one after the next sample to align
+    std::size_t upper = 0;
+  };
+  std::array<Work, 8> work{};
+  std::uint64_t done = 0;
+  for (std::size_t j = 0; j < group.size(); ++j) {
+    const StreamingPass::Channel& channel = setup_.channels[group[j]];
+    work[j].start = index.Cursor(window.number, channel.slot).gathered;
+    work[j].end = index.Cursor(window.number + 1, channel.slot).gathered;
+    work[j].upper = window.blocks.gathered[channel.slot].size();
+  }
+  std::array<SweepLane, 8> lanes{};
+  std::array<std::size_t, 8> laneChannel{};
+  for (;;) {
+    if (failed_.load(std::memory_order_relaxed)) return done;
+    std::size_t count = 0;
+    for (std::size_t j = 0; j < group.size(); ++j) {
+      Work& w = work[j];
+      if (w.end <= w.start) continue;
+      const StreamingPass::Channel& channel = setup_.channels[group[j]];
+      const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(kChunkSamples, w.end - w.start));
+      std::int16_t* x = buffers.samples.get() + j * kChunkSamples;
+      Gather(window.blocks.gathered[channel.slot], window.bytes.get(), w.end - n, n, w.upper, x);
+      lanes[count] = {&sweeps_[group[j]], x, x, static_cast<std::uint32_t>(w.end - n), n};
+      laneChannel[count] = j;
+      ++count;
+    }
+    if (count == 0) return done;
+    if (!LaneSweep::Run(std::span<const SweepLane>(lanes.data(), count))) {
+      Fail(Outcome::SweepFailed);
+      return done;
+    }
+    for (std::size_t l = 0; l < count; ++l) {
+      const std::size_t j = laneChannel[l];
+      Work& w = work[j];
+      const ComposedChannel& layout = setup_.channels[group[j]].layout;
+      const std::uint32_t start = lanes[l].start;
+      std::uint8_t* out = buffers.composed.get() + j * composedStride;
+      const std::size_t bytes = layout.Compose(lanes[l].y, start, lanes[l].count, out);
+      if (!setup_.output->WriteAt(layout.OffsetOf(start), out, bytes)) {
+        Fail(Outcome::WriteFailed);
+        return done;
+      }
+      w.end = start;
+      done += lanes[l].count;
+    }
+  }
+}
+
+void StreamingPass::Fail(Outcome outcome) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!failed_) outcome_ = outcome;
+  failed_ = true;
+}
+
+void StreamingPass::WorkerLoop(std::size_t worker) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [&] { return stop_ || nextGroup_ < groupCount_; });
+    if (stop_) return;
+    const std::size_t g = nextGroup_++;
+    const Window* window = current_;
+    lock.unlock();
+    const std::uint64_t done = RunGroup(g, *window, laneBuffers_[worker]);
+    lock.lock();
+    doneSamples_ += done;
+    ++groupsDone_;
+    finished_.notify_all();
+  }
+}
+
+void StreamingPass::StartWorkers() {
+  const std::size_t wanted = std::min(laneBuffers_.size(), groups_.size());
+  for (std::size_t i = 0; i < wanted; ++i) {
+    try {
+      workers_.emplace_back(&StreamingPass::WorkerLoop, this, i);
+    } catch (const std::system_error&) {
+      break;  // fewer threads then; with none this thread does the work
+    }
+  }
+}
+
+void StreamingPass::StopWorkers() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  for (std::thread& worker : workers_) worker.join();
+  workers_.clear();
+}
+
+StreamingPass::Outcome StreamingPass::Run(const std::function<void(std::uint64_t, std::uint64_t)>& progress) {
+  const WindowIndex& index = *setup_.index;
+  std::uint64_t total = 0;
+  for (const Channel& channel : setup_.channels) total += channel.layout.Samples();
+  if (index.WindowCount() == 0) return Outcome::Done;
+  StartWorkers();
+  std::size_t current = 0;
+  if (!ReadWindow(index.WindowCount() - 1, windows_[current])) {
+    StopWorkers();
+    return Outcome::ReadFailed;
+  }
+  for (std::size_t w = index.WindowCount(); w-- > 0;) {
+    const Window& window = windows_[current];
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      current_ = &window;
+      nextGroup_ = 0;
+      groupsDone_ = 0;
+      groupCount_ = groups_.size();
+    }
+    wake_.notify_all();
+    // While the workers align this window: the one before it, and this one's copies.
+    const Outcome copied = CopyPassedThrough(window);
+    if (copied != Outcome::Done) Fail(copied);
+    if (w > 0 && !failed_ && !ReadWindow(w - 1, windows_[1 - current])) Fail(Outcome::ReadFailed);
+    if (workers_.empty()) {
+      for (std::size_t g = 0; g < groups_.size(); ++g) {
+        const std::uint64_t done = RunGroup(g, window, laneBuffers_[0]);
+        doneSamples_ += done;
+        progress(doneSamples_, total);
+      }
+      std::lock_guard<std::mutex> lock(mutex_);
+      nextGroup_ = groupCount_;
+      groupsDone_ = groupCount_;
+    } else {
+      std::unique_lock<std::mutex> lock(mutex_);
+      std::uint64_t reported = doneSamples_;
+      while (groupsDone_ < groupCount_) {
+        finished_.wait(lock);
+        if (doneSamples_ != reported) {
+          reported = doneSamples_;
+          lock.unlock();
+          progress(reported, total);
+          lock.lock();
+        }
+      }
+    }
+    if (failed_) break;
+    current = 1 - current;
+  }
+  StopWorkers();
+  return failed_ ? outcome_ : Outcome::Done;
+}
+
+}  // namespace zentrel

@@ -1,0 +1,114 @@
+// The streaming engine's second pass: the block sequence read back window by window
+// from the end of the file towards its start. The calling thread reads and walks
+// each window and copies its passed-through blocks to their place in the output;
+// worker threads meanwhile take groups of aligned channels, gather each channel's
+// samples of the window (zeros in its gaps), align them a chunk at a time in vector
+// lanes, and write the composed blocks at their place. Memory stays at two windows
+// and a few chunks per worker, whatever the length of the recording.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "convert/ComposedChannel.h"
+#include "convert/ConversionState.h"
+#include "convert/WindowIndex.h"
+#include "datafile/BinaryFile.h"
+#include "filters/FilterIPP.h"
+#include "filters/ReverseSweep.h"
+
+namespace zentrel {
+
+class StreamingPass {
+ public:
+  struct Channel {
+    std::size_t slot = 0;  // its place in the window index
+    ComposedChannel layout;
+  };
+  struct Setup {
+    const InputFile* input = nullptr;
+    const OutputFile* output = nullptr;
+    const WindowIndex* index = nullptr;
+    // The channels whose continuous blocks are gathered (all others are copied).
+    std::array<bool, ConversionState::kChannels> gather{};
+    std::uint32_t ticksPerSample = 1;
+    std::uint32_t blockSize = 1;  // samples of a full composed block
+    // Where the first passed-through block goes in the output.
+    std::uint64_t copiedOffset = 0;
+    std::vector<Channel> channels;  // in the order of the slow channel headers
+    const FilterIPP* chain = nullptr;  // configured
+    int jobs = 1;  // worker threads
+  };
+  enum class Outcome { Done, ReadFailed, WriteFailed, SweepFailed };
+
+  explicit StreamingPass(Setup setup);
+  ~StreamingPass();
+  StreamingPass(const StreamingPass&) = delete;
+  StreamingPass& operator=(const StreamingPass&) = delete;
+
+  // Takes the memory of the pass; false when it cannot be had.
+  bool Allocate();
+  // Runs the pass. progress(done, total) is called on this thread each time a
+  // group of channels has finished a window: done of total samples are aligned.
+  Outcome Run(const std::function<void(std::uint64_t done, std::uint64_t total)>& progress);
+
+  const std::vector<Channel>& Channels() const { return setup_.channels; }
+
+  // Samples per channel per alignment call.
+  static constexpr std::uint32_t kChunkSamples = 1u << 16;
+
+ private:
+  struct Window {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    WindowBlocks blocks;
+    std::size_t number = 0;
+  };
+  // One thread's chunk buffers: samples and composed bytes for each lane.
+  struct LaneBuffers {
+    std::unique_ptr<std::int16_t[]> samples;
+    std::unique_ptr<std::uint8_t[]> composed;
+  };
+
+  bool ReadWindow(std::size_t number, Window& window);
+  Outcome CopyPassedThrough(const Window& window);
+  // Aligns and writes the channels of group g in the window; returns the samples done.
+  std::uint64_t RunGroup(std::size_t g, const Window& window, LaneBuffers& buffers);
+  void Gather(const std::vector<GatheredPiece>& pieces, const std::uint8_t* bytes, std::uint64_t start,
+              std::uint32_t count, std::size_t& upper, std::int16_t* x) const;
+  void WorkerLoop(std::size_t worker);
+  void StartWorkers();
+  void StopWorkers();
+  void Fail(Outcome outcome);
+
+  Setup setup_;
+  std::vector<std::vector<std::size_t>> groups_;  // indices into setup_.channels
+  std::vector<ReverseSweep> sweeps_;              // per channel
+  std::array<Window, 2> windows_;
+  std::unique_ptr<std::uint8_t[]> copied_;
+  std::size_t copiedCapacity_ = 0;
+  std::vector<LaneBuffers> laneBuffers_;  // one per worker, or one for this thread
+  std::size_t lanes_ = 1;
+
+  std::vector<std::thread> workers_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable finished_;
+  const Window* current_ = nullptr;
+  std::size_t nextGroup_ = 0;
+  std::size_t groupCount_ = 0;
+  std::size_t groupsDone_ = 0;
+  std::uint64_t doneSamples_ = 0;
+  bool stop_ = false;
+  Outcome outcome_ = Outcome::Done;  // the first failure
+  std::atomic<bool> failed_{false};
+};
+
+}  // namespace zentrel
