@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 #pragma GCC diagnostic pop
 
+#include "cli/ResponseTable.h"
 #include "convert/PreampPresets.h"
 
 #ifndef ZENTREL_VERSION
@@ -72,6 +73,17 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
   app.add_option("-o,--output", output, "output path, with exactly one FILE")->type_name("PATH");
   app.add_flag("-q,--quiet", request.quiet, "no progress display");
   app.add_flag("--list-presets", listPresets, "lists the preamp presets and their positions");
+  bool response = false;
+  std::int32_t responseRate = kDefaultResponseRate;
+  CLI::Option* responseFlag =
+      app.add_flag("--response", response,
+                   "prints the recording chain's gain (dB) and delay (ms) at 1, 4, 8, 30, 80 and 150 Hz "
+                   "(those below half the slow rate) for the settings given, for methods sections; "
+                   "converts nothing, and a FILE with it is a usage error");
+  app.add_option("--rate", responseRate, "slow rate in Hz for --response, 1 to 2000 (default 1000)")
+      ->check(CLI::Range(1, 2000))
+      ->needs(responseFlag)
+      ->type_name("HZ");
   app.add_option("FILE", request.files, "KDR recordings to convert")->type_name("");
 
   std::vector<const char*> argv{"kdr-align"};
@@ -116,6 +128,12 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
       return {std::nullopt, UsageError(err, "--headstage: " + error)};
     }
     request.chain.headstage = *coupling;
+  }
+  if (response) {
+    if (!request.files.empty()) {
+      return {std::nullopt, UsageError(err, "--response converts nothing; give no FILE")};
+    }
+    return {std::nullopt, PrintResponse(SettingsFrom(request.chain), responseRate, out, err)};
   }
   if (app.count("--channels") != 0) {
     request.channels = ParseChannelList(channels, error);

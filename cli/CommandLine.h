@@ -1,5 +1,6 @@
 // kdr-align's command line: the options, their help texts, and what a run is asked
-// to do. Help, version, the preset list and usage errors end the program here.
+// to do. Help, version, the preset list, the --response table and usage errors
+// end the program here.
 #pragma once
 
 #include <cstdint>
