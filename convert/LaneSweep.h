@@ -1,32 +1,39 @@
-// Aligns a chunk of each of several channels in one call. Every channel keeps its
-// own sweep from one chunk to the next, so channels are streamed from their end
-// towards their start in pieces of any size.
+// Aligns a chunk of each of several channels in one call, one channel per vector
+// lane of the reverse sweep. Every channel keeps its own sweep state from one chunk
+// to the next, so channels are streamed from their end towards their start in
+// pieces of any size while sharing the vector units. Each channel's samples come
+// out as ReverseSweep (and the step-by-step path) gives them.
 #pragma once
 
 #include <cstdint>
 #include <span>
 
-#include "filters/ReverseSweep.h"
+#include "filters/SweepStages.h"
 
 namespace zentrel {
 
+// One channel's place in the sweep between chunks.
+struct ChannelSweepState {
+  SweepLanes<1> lane;
+};
+
 struct SweepLane {
-  ReverseSweep* sweep = nullptr;
-  // The chunk: samples [start, start + count) of the channel in x; y receives the
-  // aligned samples (may be x). It ends where the channel's sweep stands.
+  ChannelSweepState* state = nullptr;
+  // The chunk: count samples in x; y receives the aligned samples (may be x).
   const std::int16_t* x = nullptr;
   std::int16_t* y = nullptr;
-  std::uint32_t start = 0;
   std::uint32_t count = 0;
+  // The chunk ends with the channel's last sample, where the sweep starts.
+  bool atChannelEnd = false;
 };
 
 class LaneSweep {
  public:
   // Channels one call takes at most.
-  static int MaxLanes();
+  static constexpr int kMaxLanes = 8;
 
-  // Runs every lane's chunk; false when a sweep refuses its chunk.
-  static bool Run(std::span<const SweepLane> lanes);
+  // Runs every lane's chunk from its end to its start (at most kMaxLanes lanes).
+  static void Run(const SweepStages& stages, std::span<const SweepLane> lanes);
 };
 
 }  // namespace zentrel

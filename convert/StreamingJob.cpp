@@ -10,6 +10,7 @@
 #include "convert/ProgressScript.h"
 #include "convert/StreamingPass.h"
 #include "datafile/BlockScanner.h"
+#include "filters/SweepStages.h"
 
 namespace zentrel {
 
@@ -239,9 +240,14 @@ int ConversionJob::RunStreaming(bool batch) {
   setup.ticksPerSample = static_cast<std::uint32_t>(state_.ticksPerSample);
   setup.blockSize = static_cast<std::uint32_t>(largest);
   setup.copiedOffset = firstBlockPosition_;
-  setup.chain = &converter_.chain_;
+  setup.stages = SweepStages::FromChain(converter_.chain_);
   const int jobs = converter_.jobs_ > 0 ? converter_.jobs_ : static_cast<int>(std::thread::hardware_concurrency());
   setup.jobs = std::max(jobs, 1);
+  if (!setup.stages.usable) {
+    // Never for a chain the conversion configured: it oversamples by 2.
+    Fail(text::kFilterInitFailed);
+    return -1;
+  }
   StreamingPass pass(std::move(setup));
   if (!pass.Allocate()) {
     Fail(text::kOutOfMemory3);
@@ -269,7 +275,7 @@ int ConversionJob::RunStreaming(bool batch) {
       case StreamingPass::Outcome::WriteFailed:
         Fail(text::FormatMessage(text::kCantWriteOutput, converter_.outputPath_.c_str()));
         break;
-      default: Fail(text::kFilterInitFailed); break;
+      case StreamingPass::Outcome::Done: break;
     }
     FinishOutput();
     return -1;

@@ -26,11 +26,10 @@ std::vector<std::vector<std::size_t>> MakeGroups(std::size_t channels, std::size
 }  // namespace
 
 StreamingPass::StreamingPass(Setup setup) : setup_(std::move(setup)) {
-  lanes_ = static_cast<std::size_t>(std::max(LaneSweep::MaxLanes(), 1));
+  lanes_ = static_cast<std::size_t>(LaneSweep::kMaxLanes);
   const std::size_t jobs = static_cast<std::size_t>(std::max(setup_.jobs, 1));
   groups_ = MakeGroups(setup_.channels.size(), lanes_, jobs);
-  sweeps_.reserve(setup_.channels.size());
-  for (const Channel& channel : setup_.channels) sweeps_.emplace_back(*setup_.chain, channel.layout.Samples());
+  sweeps_.resize(setup_.channels.size());
 }
 
 StreamingPass::~StreamingPass() { StopWorkers(); }
@@ -143,20 +142,17 @@ std::uint64_t StreamingPass::RunGroup(std::size_t g, const Window& window, LaneB
       const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(kChunkSamples, w.end - w.start));
       std::int16_t* x = buffers.samples.get() + j * kChunkSamples;
       Gather(window.blocks.gathered[channel.slot], window.bytes.get(), w.end - n, n, w.upper, x);
-      lanes[count] = {&sweeps_[group[j]], x, x, static_cast<std::uint32_t>(w.end - n), n};
+      lanes[count] = {&sweeps_[group[j]], x, x, n, w.end == channel.layout.Samples()};
       laneChannel[count] = j;
       ++count;
     }
     if (count == 0) return done;
-    if (!LaneSweep::Run(std::span<const SweepLane>(lanes.data(), count))) {
-      Fail(Outcome::SweepFailed);
-      return done;
-    }
+    LaneSweep::Run(setup_.stages, std::span<const SweepLane>(lanes.data(), count));
     for (std::size_t l = 0; l < count; ++l) {
       const std::size_t j = laneChannel[l];
       Work& w = work[j];
       const ComposedChannel& layout = setup_.channels[group[j]].layout;
-      const std::uint32_t start = lanes[l].start;
+      const auto start = static_cast<std::uint32_t>(w.end - lanes[l].count);
       std::uint8_t* out = buffers.composed.get() + j * composedStride;
       const std::size_t bytes = layout.Compose(lanes[l].y, start, lanes[l].count, out);
       if (!setup_.output->WriteAt(layout.OffsetOf(start), out, bytes)) {

@@ -22,8 +22,8 @@
 #include "convert/ConversionState.h"
 #include "convert/WindowIndex.h"
 #include "datafile/BinaryFile.h"
-#include "filters/FilterIPP.h"
-#include "filters/ReverseSweep.h"
+#include "convert/LaneSweep.h"
+#include "filters/SweepStages.h"
 
 namespace zentrel {
 
@@ -44,10 +44,10 @@ class StreamingPass {
     // Where the first passed-through block goes in the output.
     std::uint64_t copiedOffset = 0;
     std::vector<Channel> channels;  // in the order of the slow channel headers
-    const FilterIPP* chain = nullptr;  // configured
+    SweepStages stages;  // of the configured chain
     int jobs = 1;  // worker threads
   };
-  enum class Outcome { Done, ReadFailed, WriteFailed, SweepFailed };
+  enum class Outcome { Done, ReadFailed, WriteFailed };
 
   explicit StreamingPass(Setup setup);
   ~StreamingPass();
@@ -90,7 +90,7 @@ class StreamingPass {
 
   Setup setup_;
   std::vector<std::vector<std::size_t>> groups_;  // indices into setup_.channels
-  std::vector<ReverseSweep> sweeps_;              // per channel
+  std::vector<ChannelSweepState> sweeps_;         // per channel
   std::array<Window, 2> windows_;
   std::unique_ptr<std::uint8_t[]> copied_;
   std::size_t copiedCapacity_ = 0;

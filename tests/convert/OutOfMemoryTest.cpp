@@ -60,6 +60,9 @@ TEST(OutOfMemory, EachAllocationHasItsMessage) {
 #ifdef ZENTREL_SANITIZED
   GTEST_SKIP() << "the sanitizers reserve address space of their own";
 #else
+  // Each case in a fresh process: memory that earlier conversions' threads left to
+  // the allocator would otherwise serve the buffers without new address space.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   ScratchFolder folder;
   gen::KdrBuilder builder;
   builder.fileHeader().setFastRate(1000);
