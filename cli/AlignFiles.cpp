@@ -45,6 +45,7 @@ int AlignFiles(const AlignRequest& request, TerminalFeedback& feedback) {
   converter.Settings() = SettingsFrom(request.chain);
   converter.SettingsChanged();
   converter.SetOutputPath(request.output);
+  converter.SetJobs(request.jobs);
   int successes = 0;
   for (const std::string& file : request.files) {
     feedback.SetFile(file);

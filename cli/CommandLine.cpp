@@ -72,6 +72,9 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
       ->type_name("LIST");
   app.add_option("-o,--output", output, "output path, with exactly one FILE")->type_name("PATH");
   app.add_flag("-q,--quiet", request.quiet, "no progress display");
+  app.add_option("-j,--jobs", request.jobs, "threads that align channels side by side (default: one per core)")
+      ->check(CLI::Range(1, 1024))
+      ->type_name("N");
   app.add_flag("--list-presets", listPresets, "lists the preamp presets and their positions");
   bool response = false;
   std::int32_t responseRate = kDefaultResponseRate;

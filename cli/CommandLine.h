@@ -24,6 +24,8 @@ struct AlignRequest {
   std::optional<std::vector<std::int32_t>> channels;
   std::optional<std::string> output;
   bool quiet = false;
+  // Threads that align channels side by side; 0 means one per core.
+  int jobs = 0;
   std::vector<std::string> files;
 };
 
