@@ -1,10 +1,12 @@
-// Drives the sweep kernel: one channel fed in chunks, or whole channels several at
-// a time in the vector lanes. Runs of equal samples (zero-filled gaps above all)
-// are passed over once the states stop changing, so a gap costs no more than data.
+// Drives the sweep: one channel fed in chunks, or whole channels several at a time
+// in the vector lanes. Ordinary stretches go through the vector kernel; long runs
+// of equal samples (zero-filled gaps above all) go through SweepRun, which passes
+// over them once the states stop changing.
 #include "filters/ReverseSweep.h"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "filters/SweepKernel.h"
 
@@ -13,31 +15,34 @@ namespace {
 
 // Steps per kernel call: the lanes' samples for one call stay in the first-level cache.
 constexpr std::size_t kBlockSteps = 256;
+// Runs at least this long go through SweepRun in a single-channel sweep, and leave
+// the vector lanes once the states near zero. Shorter ones cannot carry the states
+// down to subnormal numbers and are cheaper in the kernel.
+constexpr std::size_t kLongRun = 256;
+// In a long run the lanes stay in the kernel, as fast as ordinary data, while the
+// states decay; a lane leaves for SweepRun before they can turn subnormal: when
+// the smallest state (apart from zeros) is below 2^kLaneFloor, or would fall
+// below it in the next block at the pace of the last one.
+constexpr int kLaneFloor = -960;
 
-// Runs a block and tells, per lane, whether its last step left its states unchanged
-// while its input equalled its look-ahead (checked only where that input was so).
-template <int L>
-void RunBlock(const SweepStages& stages, SweepLanes<L>& lanes, const std::int16_t* in,
-              std::int16_t* out, std::size_t steps, const std::array<bool, L>& check,
-              std::array<bool, L>& settled) {
-  settled.fill(false);
-  if (std::none_of(check.begin(), check.end(), [](bool b) { return b; })) {
-    SweepSteps<L>(stages, lanes, in, out, steps);
-    return;
-  }
-  SweepSteps<L>(stages, lanes, in, out, steps - 1);
-  const SweepLanes<L> before = lanes;
-  const std::size_t t = steps - 1;
-  SweepSteps<L>(stages, lanes, in + t * L, out + t * L, 1);
-  for (int l = 0; l < L; ++l) settled[l] = check[l] && lanes.SameLane(before, l, stages.count);
+// How many of x[end-1], x[end-2], ... equal value, at most limit.
+std::size_t RunBelow(const std::int16_t* x, std::size_t end, std::int16_t value, std::size_t limit) {
+  std::size_t r = 0;
+  while (r < limit && r < end && x[end - 1 - r] == value) ++r;
+  return r;
 }
 
-// Whether lane l's last input in the block equals the sample before it.
+// Binary exponent of the smallest state of lane l that is not zero; 0 when all
+// are zero (or not finite, which the kernel handles as well as anything).
 template <int L>
-bool LastStepRepeats(const std::int16_t* in, std::size_t steps, int l, double nextBefore) {
-  const std::int16_t last = in[(steps - 1) * L + l];
-  if (steps >= 2) return last == in[(steps - 2) * L + l];
-  return static_cast<double>(last) == nextBefore;
+int SmallestExponent(const SweepStages& stages, const SweepLanes<L>& lanes, int l) {
+  int smallest = 0;
+  for (std::size_t k = 0; k < stages.count; ++k) {
+    for (double x : {lanes.s1[k * L + l], lanes.s2[k * L + l]}) {
+      if (x != 0.0 && std::isfinite(x)) smallest = std::min(smallest, std::ilogb(x));
+    }
+  }
+  return smallest;
 }
 
 }  // namespace
@@ -51,39 +56,37 @@ bool ReverseSweep::Process(const std::int16_t* x, std::int16_t* y, std::uint32_t
   if (count == 0) return true;
   if (x == nullptr || y == nullptr) return false;
 
+  const SweepLaneView lane = LaneOf(lane_, 0);
   // x[j] and y[j] are the channel's sample start + j; j counts down.
   std::size_t j = count;
   if (remaining_ == length_) {
-    y[j - 1] = StartSweep(stages_, x[j - 1], state_);
+    y[j - 1] = StartSweep(stages_, x[j - 1], lane);
     --j;
   }
-  SweepLanes<1> lanes;
-  lanes.Load(0, state_, stages_.count);
   std::array<std::int16_t, kBlockSteps> in{};
   std::array<std::int16_t, kBlockSteps> out{};
   while (j > 0) {
-    if (state_.settled) {
-      const auto value = static_cast<std::int16_t>(lanes.next[0]);
-      while (j > 0 && x[j - 1] == value) {
-        y[j - 1] = state_.settledOutput;
-        --j;
+    const std::int16_t value = x[j - 1];
+    // A sample equal to the look-ahead continues a run; so does a long run ahead.
+    const bool continues = static_cast<double>(value) == lane_.next[0];
+    if (continues || RunBelow(x, j, value, kLongRun) == kLongRun) {
+      if (!inRun_ || value != runValue_ || !continues) {
+        run_.Reset();
+        runValue_ = value;
       }
-      if (j == 0) break;
-      state_.settled = false;
+      inRun_ = true;
+      const std::size_t r = RunBelow(x, j, value, j);
+      SweepRun(stages_, lane, run_, value, y + (j - 1), r);
+      j -= r;
+      continue;
     }
+    inRun_ = false;
     const std::size_t steps = std::min(j, kBlockSteps);
     for (std::size_t t = 0; t < steps; ++t) in[t] = x[j - 1 - t];
-    const std::array<bool, 1> check = {LastStepRepeats<1>(in.data(), steps, 0, lanes.next[0])};
-    std::array<bool, 1> settled;
-    RunBlock<1>(stages_, lanes, in.data(), out.data(), steps, check, settled);
+    SweepSteps<1>(stages_, lane_, in.data(), out.data(), steps);
     for (std::size_t t = 0; t < steps; ++t) y[j - 1 - t] = out[t];
     j -= steps;
-    if (settled[0]) {
-      state_.settled = true;
-      state_.settledOutput = out[steps - 1];
-    }
   }
-  lanes.Store(0, state_, stages_.count);
   remaining_ = start;
   return true;
 }
@@ -98,18 +101,19 @@ void AlignLanes(const SweepStages& stages, std::span<std::int16_t* const> channe
   struct Slot {
     std::int16_t* data = nullptr;
     std::size_t pos = 0;  // samples of the channel still to do: data[0 .. pos-1]
-    bool settled = false;
-    std::int16_t settledOutput = 0;
+    // In a long run: the smallest state's exponent at the last block boundary.
+    bool decaying = false;
+    int lastExponent = 0;
   };
   std::array<Slot, L> slots{};
   SweepLanes<L> lanes;
   std::size_t nextChannel = 0;
   alignas(64) std::array<std::int16_t, kBlockSteps * L> in{};
   alignas(64) std::array<std::int16_t, kBlockSteps * L> out{};
-  SweepChannelState start;
+  SweepRunContext run;
 
   for (;;) {
-    // Give finished lanes new channels and pass settled lanes over their runs.
+    // Give finished lanes new channels; runs that near zero leave the lanes.
     bool anyActive = false;
     for (int l = 0; l < L; ++l) {
       Slot& s = slots[l];
@@ -117,29 +121,33 @@ void AlignLanes(const SweepStages& stages, std::span<std::int16_t* const> channe
         if (s.pos == 0) {
           if (s.data != nullptr) {
             s = Slot{};
-            lanes.Clear(l);
+            lanes.Clear(l);  // an idle lane computes zeros, never subnormal numbers
           }
           while (nextChannel < channels.size() && lengths[nextChannel] == 0) ++nextChannel;
           if (nextChannel == channels.size()) break;
           std::int16_t* data = channels[nextChannel];
           const std::size_t n = lengths[nextChannel];
           ++nextChannel;
-          data[n - 1] = StartSweep(stages, data[n - 1], start);
-          lanes.Load(l, start, stages.count);
+          data[n - 1] = StartSweep(stages, data[n - 1], LaneOf(lanes, l));
           s.data = data;
           s.pos = n - 1;
           continue;
         }
-        if (s.settled) {
-          const auto value = static_cast<std::int16_t>(lanes.next[l]);
-          while (s.pos > 0 && s.data[s.pos - 1] == value) {
-            s.data[s.pos - 1] = s.settledOutput;
-            --s.pos;
-          }
-          if (s.pos == 0) continue;
-          s.settled = false;
+        const std::int16_t value = s.data[s.pos - 1];
+        if (RunBelow(s.data, s.pos, value, kLongRun) < kLongRun) {
+          s.decaying = false;
+          break;
         }
-        break;
+        const int exponent = SmallestExponent(stages, lanes, l);
+        const int pace = s.decaying ? std::min(exponent - s.lastExponent, 0) : 0;
+        s.decaying = true;
+        s.lastExponent = exponent;
+        if (exponent + pace >= kLaneFloor) break;
+        const std::size_t r = RunBelow(s.data, s.pos, value, s.pos);
+        run.Reset();
+        SweepRun(stages, LaneOf(lanes, l), run, value, s.data + (s.pos - 1), r);
+        s.pos -= r;
+        s.decaying = false;
       }
       if (s.pos > 0) anyActive = true;
     }
@@ -149,7 +157,6 @@ void AlignLanes(const SweepStages& stages, std::span<std::int16_t* const> channe
     for (const Slot& s : slots) {
       if (s.pos > 0) steps = std::min(steps, s.pos);
     }
-    std::array<bool, L> check{};
     for (int l = 0; l < L; ++l) {
       const Slot& s = slots[l];
       if (s.pos == 0) {
@@ -158,20 +165,14 @@ void AlignLanes(const SweepStages& stages, std::span<std::int16_t* const> channe
       }
       const std::int16_t* x = s.data + (s.pos - 1);
       for (std::size_t t = 0; t < steps; ++t) in[t * L + l] = x[-static_cast<std::ptrdiff_t>(t)];
-      check[l] = LastStepRepeats<L>(in.data(), steps, l, lanes.next[l]);
     }
-    std::array<bool, L> settled;
-    RunBlock<L>(stages, lanes, in.data(), out.data(), steps, check, settled);
+    SweepSteps<L>(stages, lanes, in.data(), out.data(), steps);
     for (int l = 0; l < L; ++l) {
       Slot& s = slots[l];
       if (s.pos == 0) continue;
       std::int16_t* y = s.data + (s.pos - 1);
       for (std::size_t t = 0; t < steps; ++t) y[-static_cast<std::ptrdiff_t>(t)] = out[t * L + l];
       s.pos -= steps;
-      if (settled[l]) {
-        s.settled = true;
-        s.settledOutput = out[(steps - 1) * L + l];
-      }
     }
   }
 }

@@ -10,6 +10,7 @@
 #include <span>
 
 #include "filters/FilterIPP.h"
+#include "filters/SweepRun.h"
 #include "filters/SweepStages.h"
 
 namespace zentrel {
@@ -38,7 +39,12 @@ class ReverseSweep {
 
  private:
   SweepStages stages_;
-  SweepChannelState state_;
+  SweepLanes<1> lane_;
+  // A run of equal samples being passed through SweepRun, possibly continued by
+  // the next chunk.
+  SweepRunContext run_;
+  bool inRun_ = false;
+  std::int16_t runValue_ = 0;
   std::uint32_t remaining_;
   std::uint32_t length_;
 };

@@ -39,48 +39,6 @@ ZENTREL_SWEEP_VECTORS(4)
 ZENTREL_SWEEP_VECTORS(8)
 #undef ZENTREL_SWEEP_VECTORS
 
-// L channels' states, lane by lane: the layout the vector code loads directly.
-template <int L>
-struct SweepLanes {
-  alignas(64) double next[L] = {};
-  alignas(64) double s1[kMaxSweepStages][L] = {};
-  alignas(64) double s2[kMaxSweepStages][L] = {};
-
-  void Load(int lane, const SweepChannelState& state, std::size_t stageCount) {
-    next[lane] = state.next;
-    for (std::size_t k = 0; k < stageCount; ++k) {
-      s1[k][lane] = state.s1[k];
-      s2[k][lane] = state.s2[k];
-    }
-  }
-  void Store(int lane, SweepChannelState& state, std::size_t stageCount) const {
-    state.next = next[lane];
-    for (std::size_t k = 0; k < stageCount; ++k) {
-      state.s1[k] = s1[k][lane];
-      state.s2[k] = s2[k][lane];
-    }
-  }
-  void Clear(int lane) {
-    next[lane] = 0.0;
-    for (std::size_t k = 0; k < kMaxSweepStages; ++k) {
-      s1[k][lane] = 0.0;
-      s2[k][lane] = 0.0;
-    }
-  }
-  // Bit for bit (so -0 differs from +0 and a NaN equals itself): equal states make
-  // equal futures.
-  bool SameLane(const SweepLanes& other, int lane, std::size_t stageCount) const {
-    auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
-    if (!same(next[lane], other.next[lane])) return false;
-    for (std::size_t k = 0; k < stageCount; ++k) {
-      if (!same(s1[k][lane], other.s1[k][lane]) || !same(s2[k][lane], other.s2[k][lane])) {
-        return false;
-      }
-    }
-    return true;
-  }
-};
-
 // Decimate's rounding of W means at once: nearest integer, halves away from zero,
 // saturated to 16 bits, NaN to 0. Truncates, then steps away from zero when the
 // remainder (exact) is a half or more. W is at most kNativeSweepLanes.
@@ -140,8 +98,8 @@ void SweepSteps(const SweepStages& stages, SweepLanes<L>& lanes, const std::int1
     }
     for (std::size_t k = 0; k < count; ++k) {
       const SweepStage& st = stages.stage[k];
-      double* p1 = lanes.s1[k];
-      double* p2 = lanes.s2[k];
+      double* p1 = lanes.s1 + k * L;
+      double* p2 = lanes.s2 + k * L;
       switch (st.kind) {
         case SweepStageKind::Lowpass:
 #pragma GCC unroll 8

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "filters/ExactProduct.h"
+
 namespace zentrel {
 namespace {
 
@@ -69,33 +71,41 @@ SweepStages SweepStages::FromChain(const FilterIPP& chain) {
   SweepStages s;
   s.usable = chain.oversampling == 2 && AddStages(s, chain);
   if (!s.usable) s.count = 0;
+  for (std::size_t k = 0; k < s.count; ++k) {
+    const SweepStage& st = s.stage[k];
+    s.limits[k] = {SubnormalProductLimit(st.c),  SubnormalProductLimit(st.b0),
+                   SubnormalProductLimit(st.b1), SubnormalProductLimit(st.b2),
+                   SubnormalProductLimit(st.a1), SubnormalProductLimit(st.a2)};
+  }
   return s;
 }
 
-std::int16_t StartSweep(const SweepStages& stages, std::int16_t last, SweepChannelState& state) {
-  state = SweepChannelState{};
+std::int16_t StartSweep(const SweepStages& stages, std::int16_t last, SweepLaneView lane) {
   const double u = static_cast<double>(last);
-  state.next = u;
+  *lane.next = u;
   double v = u;
   for (std::size_t k = 0; k < stages.count; ++k) {
     const SweepStage& st = stages.stage[k];
+    double& s1 = lane.s1[k * lane.stride];
+    double& s2 = lane.s2[k * lane.stride];
     switch (st.kind) {
       case SweepStageKind::Lowpass:
         // OnePole's first value: no history, y[0] = c x[0].
         v = st.c * v;
-        state.s1[k] = v;
+        s1 = v;
+        s2 = 0.0;
         break;
       case SweepStageKind::Highpass:
-        state.s2[k] = v;
+        s2 = v;
         v = st.c * v;
-        state.s1[k] = v;
+        s1 = v;
         break;
       case SweepStageKind::Section: {
         // A section's first value runs the ordinary step from zero histories.
         const double x = v;
-        const double y = st.b0 * x + state.s1[k];
-        state.s1[k] = st.b1 * x - st.a1 * y + state.s2[k];
-        state.s2[k] = st.b2 * x - st.a2 * y;
+        const double y = st.b0 * x + 0.0;
+        s1 = st.b1 * x - st.a1 * y + 0.0;
+        s2 = st.b2 * x - st.a2 * y;
         v = y;
         break;
       }

@@ -1,6 +1,5 @@
-// The chain's stages as the backward sweep runs them, in running order, and one
-// channel's place in the sweep: filter states, look-ahead sample and whether the
-// states have settled on a run of equal samples.
+// The chain's stages as the backward sweep runs them, in running order, and the
+// channels' places in the sweep: filter states and look-ahead sample.
 #pragma once
 
 #include <array>
@@ -25,12 +24,24 @@ struct SweepStage {
   double a2 = 0.0;
 };
 
+// For each coefficient of a stage, the magnitude below which a product with it may
+// meet subnormal numbers (SubnormalProductLimit).
+struct SweepStageLimits {
+  double c = 0.0;
+  double b0 = 0.0;
+  double b1 = 0.0;
+  double b2 = 0.0;
+  double a1 = 0.0;
+  double a2 = 0.0;
+};
+
 // Every stage a configured chain can have: three cascades of up to six sections,
 // headstage and breakout board.
 inline constexpr std::size_t kMaxSweepStages = 3 * kMaxFilterSections + 2;
 
 struct SweepStages {
   std::array<SweepStage, kMaxSweepStages> stage{};
+  std::array<SweepStageLimits, kMaxSweepStages> limits{};
   std::size_t count = 0;
   // False when the chain does not oversample by 2 or has more stages than fit.
   bool usable = false;
@@ -39,23 +50,42 @@ struct SweepStages {
   static SweepStages FromChain(const FilterIPP& chain);
 };
 
-// One channel's states between steps. A one-pole lowpass keeps its last output in
-// s1; a highpass its last output in s1 and last input in s2; a section its
-// histories d1 in s1 and d2 in s2.
-struct SweepChannelState {
-  std::array<double, kMaxSweepStages> s1{};
-  std::array<double, kMaxSweepStages> s2{};
-  // x[i + 1] as a double: the sample after the next one to be processed.
-  double next = 0.0;
-  // Set when a step with input equal to next left every state unchanged: from then
-  // on each further sample equal to next gives settledOutput again.
-  bool settled = false;
-  std::int16_t settledOutput = 0;
+// L channels' states, lane by lane, the layout the vector code loads directly:
+// stage k's states of lane l are s1[k * L + l] and s2[k * L + l]. A one-pole
+// lowpass keeps its last output in s1; a highpass its last output in s1 and last
+// input in s2; a section its histories d1 in s1 and d2 in s2. next[l] is the
+// lane's look-ahead x[i + 1] as a double, i being the next sample to process.
+template <int L>
+struct SweepLanes {
+  alignas(64) double next[L] = {};
+  alignas(64) double s1[kMaxSweepStages * L] = {};
+  alignas(64) double s2[kMaxSweepStages * L] = {};
+
+  void Clear(int lane) {
+    next[lane] = 0.0;
+    for (std::size_t k = 0; k < kMaxSweepStages; ++k) {
+      s1[k * L + lane] = 0.0;
+      s2[k * L + lane] = 0.0;
+    }
+  }
 };
 
+// One lane of a SweepLanes: stage k's states at s1[k * stride] and s2[k * stride].
+struct SweepLaneView {
+  double* next;
+  double* s1;
+  double* s2;
+  std::size_t stride;
+};
+
+template <int L>
+SweepLaneView LaneOf(SweepLanes<L>& lanes, int lane) {
+  return {&lanes.next[lane], &lanes.s1[lane], &lanes.s2[lane], static_cast<std::size_t>(L)};
+}
+
 // The channel's last sample x[n-1]: the first value of the reverse pass, which
-// starts every stage from a zero history. Sets state and returns y[n-1].
-std::int16_t StartSweep(const SweepStages& stages, std::int16_t last, SweepChannelState& state);
+// starts every stage from a zero history. Sets the lane's states and returns y[n-1].
+std::int16_t StartSweep(const SweepStages& stages, std::int16_t last, SweepLaneView lane);
 
 // Nearest integer, halves away from zero, saturated to 16 bits; NaN becomes 0.
 // The same as Decimate's rounding.

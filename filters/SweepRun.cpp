@@ -1,0 +1,191 @@
+// The run of equal samples, step by step in scalar arithmetic, with the first
+// stage that does not repeat yet watched bit for bit.
+#include "filters/SweepRun.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "filters/ExactProduct.h"
+#include "filters/SweepKernel.h"
+
+namespace zentrel {
+namespace {
+
+// a x y; with kGuarded, through integers where y or the product may be subnormal.
+template <bool kGuarded>
+inline double Mul(double a, double limit, double y) {
+  if (kGuarded && std::fabs(y) < limit && y != 0.0) return ExactProduct(a, y);
+  return a * y;
+}
+
+// States at least this far from zero (or zero) stay clear of subnormal numbers for
+// a stretch of kPlainSteps steps in every chain the design can produce; if not,
+// those steps are only slower, never different.
+constexpr double kPlainFloor = 0x1p-600;
+constexpr std::size_t kPlainSteps = 64;
+
+inline bool Same(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+// One step of a stage: the pair (u1, u0) in reverse-time order becomes its output.
+template <bool kGuarded>
+inline void Step(const SweepStage& st, const SweepStageLimits& lim, double& s1, double& s2,
+                 double& u1, double& u0) {
+  switch (st.kind) {
+    case SweepStageKind::Lowpass:
+      u1 = Mul<kGuarded>(st.c, lim.c, u1 - s1) + s1;
+      u0 = Mul<kGuarded>(st.c, lim.c, u0 - u1) + u1;
+      s1 = u0;
+      break;
+    case SweepStageKind::Highpass: {
+      const double y1 = Mul<kGuarded>(st.c, lim.c, (s1 + u1) - s2);
+      const double y0 = Mul<kGuarded>(st.c, lim.c, (y1 + u0) - u1);
+      s2 = u0;
+      s1 = y0;
+      u1 = y1;
+      u0 = y0;
+      break;
+    }
+    case SweepStageKind::Section: {
+      const double y1 = Mul<kGuarded>(st.b0, lim.b0, u1) + s1;
+      const double d1 = Mul<kGuarded>(st.b1, lim.b1, u1) - Mul<kGuarded>(st.a1, lim.a1, y1) + s2;
+      const double d2 = Mul<kGuarded>(st.b2, lim.b2, u1) - Mul<kGuarded>(st.a2, lim.a2, y1);
+      const double y0 = Mul<kGuarded>(st.b0, lim.b0, u0) + d1;
+      s1 = Mul<kGuarded>(st.b1, lim.b1, u0) - Mul<kGuarded>(st.a1, lim.a1, y0) + d2;
+      s2 = Mul<kGuarded>(st.b2, lim.b2, u0) - Mul<kGuarded>(st.a2, lim.a2, y0);
+      u1 = y1;
+      u0 = y0;
+      break;
+    }
+  }
+}
+
+// Decimate's mean of the pair and its rounding.
+inline std::int16_t Output(double u1, double u0) {
+  return RoundToSamples<1>(typename SweepVectors<1>::V{(u0 + u1) * 0.5})[0];
+}
+
+// The watched stage repeats: its last cycle of outputs becomes the pattern of the
+// next stage's input; when it was the last stage, the samples repeat.
+void Promote(const SweepStages& stages, SweepRunContext& run, std::size_t cycle) {
+  for (std::size_t j = 0; j < cycle; ++j) {
+    const std::size_t from = (run.watchedSteps - cycle + j) % kMaxRunCycle;
+    run.pattern1[j] = run.recent1[from];
+    run.pattern0[j] = run.recent0[from];
+  }
+  ++run.prefix;
+  run.cycle = cycle;
+  run.phase = 0;
+  run.watchedSteps = 0;
+  run.marked = false;
+  if (run.prefix == stages.count) {
+    for (std::size_t j = 0; j < cycle; ++j) run.outputs[j] = Output(run.pattern1[j], run.pattern0[j]);
+    run.settled = true;
+  }
+}
+
+void StartRepeating(const SweepStages& stages, SweepRunContext& run, double v) {
+  run.repeating = true;
+  run.prefix = 0;
+  run.cycle = 1;
+  run.phase = 0;
+  run.pattern1[0] = v;
+  run.pattern0[0] = v;
+  run.watchedSteps = 0;
+  run.marked = false;
+  if (stages.count == 0) {
+    run.outputs[0] = Output(v, v);
+    run.settled = true;
+  }
+}
+
+// Steps t .. end-1 of the repeating part of a run, or until every stage repeats.
+// Returns the step reached.
+template <bool kGuarded>
+std::size_t RepeatingSteps(const SweepStages& stages, SweepLaneView lane, SweepRunContext& run,
+                           std::int16_t* y, std::size_t t, std::size_t end) {
+  const std::size_t stageCount = stages.count;
+  for (; t < end && !run.settled; ++t) {
+    double u1 = run.pattern1[run.phase];
+    double u0 = run.pattern0[run.phase];
+    run.phase = run.phase + 1 == run.cycle ? 0 : run.phase + 1;
+    const std::size_t watched = run.prefix;
+    double& w1 = lane.s1[watched * lane.stride];
+    double& w2 = lane.s2[watched * lane.stride];
+    Step<kGuarded>(stages.stage[watched], stages.limits[watched], w1, w2, u1, u0);
+    const std::size_t slot = run.watchedSteps % kMaxRunCycle;
+    run.recent1[slot] = u1;
+    run.recent0[slot] = u0;
+    ++run.watchedSteps;
+    for (std::size_t k = watched + 1; k < stageCount; ++k) {
+      Step<kGuarded>(stages.stage[k], stages.limits[k], lane.s1[k * lane.stride],
+                     lane.s2[k * lane.stride], u1, u0);
+    }
+    y[-static_cast<std::ptrdiff_t>(t)] = Output(u1, u0);
+
+    // At each start of the input's cycle, compare the watched stage's states with
+    // the mark: equal states and equal inputs from here on give equal outputs.
+    if (run.phase != 0) continue;
+    const std::size_t since = run.watchedSteps - run.markStep;
+    if (run.marked && Same(w1, run.mark1) && Same(w2, run.mark2)) {
+      Promote(stages, run, since);
+    } else if (!run.marked || since + run.cycle > kMaxRunCycle) {
+      run.marked = true;
+      run.markStep = run.watchedSteps;
+      run.mark1 = w1;
+      run.mark2 = w2;
+    }
+  }
+  return t;
+}
+
+// Whether a state of a stage not yet repeating, or its input, is close to zero.
+bool NearZero(const SweepStages& stages, SweepLaneView lane, const SweepRunContext& run) {
+  auto near = [](double x) { return x != 0.0 && !(std::fabs(x) >= kPlainFloor); };
+  for (std::size_t j = 0; j < run.cycle; ++j) {
+    if (near(run.pattern1[j]) || near(run.pattern0[j])) return true;
+  }
+  for (std::size_t k = run.prefix; k < stages.count; ++k) {
+    if (near(lane.s1[k * lane.stride]) || near(lane.s2[k * lane.stride])) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void SweepRun(const SweepStages& stages, SweepLaneView lane, SweepRunContext& run,
+              std::int16_t value, std::int16_t* y, std::size_t count) {
+  const double v = static_cast<double>(value);
+  const std::size_t stageCount = stages.count;
+  std::size_t t = 0;
+  if (!run.repeating && count > 0) {
+    if (!Same(*lane.next, v)) {
+      // The run's first step still interpolates towards the sample after it.
+      const double d = (*lane.next - v) / 2.0;
+      double u1 = v + d;
+      double u0 = v;
+      *lane.next = v;
+      for (std::size_t k = 0; k < stageCount; ++k) {
+        Step<true>(stages.stage[k], stages.limits[k], lane.s1[k * lane.stride],
+                   lane.s2[k * lane.stride], u1, u0);
+      }
+      y[0] = Output(u1, u0);
+      t = 1;
+    }
+    // From here on d = (v - v) / 2 = +0 and v + d = v: the pair is (v, v).
+    StartRepeating(stages, run, v);
+  }
+  while (t < count && !run.settled) {
+    const std::size_t steps = std::min(count - t, kPlainSteps);
+    t = NearZero(stages, lane, run) ? RepeatingSteps<true>(stages, lane, run, y, t, t + steps)
+                                    : RepeatingSteps<false>(stages, lane, run, y, t, t + steps);
+  }
+  for (; t < count; ++t) {
+    y[-static_cast<std::ptrdiff_t>(t)] = run.outputs[run.phase];
+    run.phase = run.phase + 1 == run.cycle ? 0 : run.phase + 1;
+  }
+}
+
+}  // namespace zentrel
