@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -12,9 +13,11 @@
 #include <vector>
 
 #include "convert/PreampPresets.h"
+#include "filters/ExactProduct.h"
 #include "filters/FilterIPP.h"
 #include "filters/ReverseSweep.h"
 #include "filters/SweepKernel.h"
+#include "filters/SweepRun.h"
 #include "tests/filters/ChainTestSupport.h"
 #include "tools/kdrgen/FieldPotential.h"
 #include "tools/kdrgen/Random.h"
@@ -297,15 +300,34 @@ TEST(ReverseSweep, ExtremeInputsSaturateAsDecimateDoes) {
 
 // Zero-filled gaps: the states decay into subnormal numbers and settle; the sweep
 // passes the rest of the run over and must still give the step-by-step result.
+// Two sines that leave the default chain's lowpass sections in a cycle of three
+// steps during a following zero run (see SweepRun's test).
+double TwoSines(std::size_t i) {
+  const double t = static_cast<double>(i);
+  return 8000.0 * std::sin(0.003 * t) + 3000.0 * std::sin(0.1 * t);
+}
+
+// zeros, then count samples of TwoSines backwards, then 1000: the sweep meets 1000,
+// the sines in order and then the zeros.
+Samples ZerosAfterTwoSines(std::size_t zeros, std::size_t count) {
+  Samples x(zeros, 0);
+  for (std::size_t i = count; i-- > 0;) x.push_back(static_cast<std::int16_t>(TwoSines(i)));
+  x.push_back(1000);
+  return x;
+}
+
 TEST(ReverseSweep, LongZeroRunsGiveTheStepByStepResult) {
   struct Case {
     ChainCase chain;
     std::size_t gap;
+    bool cycling;  // the gap follows TwoSines
   };
   const Case cases[] = {
-      {{"defaults", [](FilterSettings&) {}}, 400000},
-      {{"preset 9 at 2000 Hz", [](FilterSettings& s) { ApplyPreset(9, s); }, 2000}, 10000000},
-      {{"preset 3", [](FilterSettings& s) { ApplyPreset(3, s); }}, 400000},
+      {{"defaults", [](FilterSettings&) {}}, 400000, false},
+      {{"defaults, a cycle in the gap", [](FilterSettings&) {}}, 400000, true},
+      {{"preset 9 at 2000 Hz", [](FilterSettings& s) { ApplyPreset(9, s); }, 2000}, 10000000,
+       false},
+      {{"preset 3", [](FilterSettings& s) { ApplyPreset(3, s); }}, 400000, false},
       {{"every stage at 250 Hz",
         [](FilterSettings& s) {
           AllStages(s);
@@ -313,20 +335,27 @@ TEST(ReverseSweep, LongZeroRunsGiveTheStepByStepResult) {
           s.separatorFreq = 60.0;
         },
         250},
-       60000},
-      {{"no stage", NoStages}, 100000},
+       60000, false},
+      {{"no stage", NoStages}, 100000, false},
   };
   for (const Case& c : cases) {
     const FilterIPP chain = Configured(c.chain);
-    // Signal, gap, signal, and a gap at the end, where the reverse pass starts.
-    Samples x = FieldPotential(3000, 1);
-    x.resize(x.size() + c.gap, 0);
-    const Samples more = FieldPotential(3000, 2);
-    x.insert(x.end(), more.begin(), more.end());
-    x.resize(x.size() + c.gap / 4, 0);
+    Samples x;
+    if (c.cycling) {
+      x = ZerosAfterTwoSines(c.gap, 10240);
+    } else {
+      // Signal, gap, signal, and a gap at the end, where the reverse pass starts.
+      x = FieldPotential(3000, 1);
+      x.resize(x.size() + c.gap, 0);
+      const Samples more = FieldPotential(3000, 2);
+      x.insert(x.end(), more.begin(), more.end());
+      x.resize(x.size() + c.gap / 4, 0);
+    }
     const Samples expected = StepByStep(chain, x);
     ExpectSame(Swept(chain, x), expected, c.chain.name);
     ExpectSame(SweptInChunks(chain, x, {4096, 1, 77777}), expected, c.chain.name + ", chunks");
+    ExpectSame(SweptInChunks(chain, x, {1000, 1, 2, 3, 5, 7, 11, 13}), expected,
+               c.chain.name + ", small chunks");
 
     // The same channel interleaved with short ordinary ones.
     std::vector<Samples> work = {x, FieldPotential(5000, 3), FieldPotential(9000, 4)};
@@ -379,6 +408,103 @@ TEST(ReverseSweep, RoundingOfTheMeansEqualsDecimate) {
     EXPECT_EQ(got[0], expected[0]) << "mean " << m;
     EXPECT_EQ(got[1], negated[0]) << "mean " << -m;
   }
+}
+
+// A zero run after a signal, swept the way the drivers do it: the signal through
+// the kernel, the zeros through SweepRun. The run must end in a repetition of the
+// expected length, and the samples must be the step-by-step path's.
+TEST(SweepRun, ZeroRunsSettleIntoFixedPointsAndCycles) {
+  struct Case {
+    std::string name;
+    std::function<double(std::size_t)> signal;
+    bool longerCycle;  // a stage ends in a cycle of more than one step
+  };
+  const Case cases[] = {
+      {"slow sine", [](std::size_t i) { return 10000.0 * std::sin(0.01 * static_cast<double>(i)); },
+       false},
+      {"two sines", TwoSines, true},
+  };
+  FilterSettings s;
+  s.slowRate = 1000;
+  s.oversampling = 2;
+  FilterIPP chain;
+  testing::RecordingSink sink;
+  ASSERT_EQ(chain.Configure(s, sink), 0);
+  const SweepStages stages = SweepStages::FromChain(chain);
+  constexpr std::size_t kSignal = 10240;
+  constexpr std::size_t kZeros = 400000;
+  for (const Case& c : cases) {
+    // The sweep meets the last sample first: the channel is zeros, then the
+    // signal backwards, then one sample of 1000.
+    Samples x(kZeros, 0);
+    for (std::size_t i = kSignal; i-- > 0;) x.push_back(static_cast<std::int16_t>(c.signal(i)));
+    x.push_back(1000);
+    const Samples expected = StepByStep(chain, x);
+
+    Samples y(x.size(), 12345);
+    SweepLanes<1> lane;
+    y.back() = StartSweep(stages, x.back(), LaneOf(lane, 0));
+    Samples in(kSignal);
+    Samples out(kSignal);
+    for (std::size_t t = 0; t < kSignal; ++t) in[t] = x[x.size() - 2 - t];
+    SweepSteps<1>(stages, lane, in.data(), out.data(), kSignal);
+    for (std::size_t t = 0; t < kSignal; ++t) y[x.size() - 2 - t] = out[t];
+    SweepRunContext run;
+    run.Reset();
+    SweepRun(stages, LaneOf(lane, 0), run, 0, y.data() + (kZeros - 1), kZeros);
+    ExpectSame(y, expected, c.name);
+    EXPECT_TRUE(run.settled) << c.name;
+    EXPECT_EQ(run.cycle > 1, c.longerCycle) << c.name << ": cycle of " << run.cycle;
+  }
+}
+
+// The integer product against the processor's multiplication, bit for bit, where
+// operands or results are subnormal or near them.
+TEST(ExactProduct, EqualsTheHardwareProductNearUnderflow) {
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  struct Pair {
+    double a, y;
+  };
+  std::vector<Pair> pairs = {
+      {0.5, tiny},          {1.5, tiny},          {-0.5, 3 * tiny},      {2.5, tiny},
+      {-1.0, 0.0},          {1.0, -0.0},          {0.0, -tiny},          {-0.0, -tiny},
+      {1.9999999999999998, 0x1p-1022}, {0.9999999999999999, 0x1p-1022},
+      {0.5, 0x1.fffffffffffffp-1022},  {2.0, 0x1.fffffffffffffp-1023},
+      {1.0000000000000002, 0x0.fffffffffffffp-1022}, {1e-10, 1e-300}, {3.0, -0x1p-1060},
+  };
+  gen::Random random(3);
+  auto randomDouble = [&random](int lowExponent, int highExponent) {
+    const std::uint64_t fraction = random.Next() >> 12;
+    const auto exponent = static_cast<std::uint64_t>(random.Between(lowExponent, highExponent) + 1023);
+    const std::uint64_t sign = random.Next() >> 63;
+    // Exponent field 0 makes a subnormal number of the same fraction.
+    return std::bit_cast<double>((sign << 63) | (exponent << 52) | fraction);
+  };
+  for (int i = 0; i < 200000; ++i) {
+    const double a = randomDouble(-40, 2);
+    pairs.push_back({a, randomDouble(-1023, -900)});               // subnormal and tiny y
+    pairs.push_back({a, randomDouble(-1023, -1023) * 0x1p-30});   // small subnormals
+    pairs.push_back({randomDouble(-1023, 2), randomDouble(-1023, -1000)});
+  }
+  // Exact ties: an odd number of the smallest steps times a half.
+  for (std::uint64_t k = 1; k < 2000; k += 2) pairs.push_back({0.5, static_cast<double>(k) * tiny});
+  for (const Pair& p : pairs) {
+    const double expected = p.a * p.y;
+    const double got = ExactProduct(p.a, p.y);
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(expected))
+        << std::hexfloat << p.a << " x " << p.y << ": " << got << " instead of " << expected;
+  }
+}
+
+TEST(ExactProduct, LimitCoversEveryProductThatMeetsSubnormalNumbers) {
+  for (double a : {1e-30, 0.001, 0.5, 0.9995, 1.0, 1.9, -2.0, -0.25}) {
+    const double limit = SubnormalProductLimit(a);
+    EXPECT_GE(limit, 0x1p-1022) << a;           // every subnormal y is below it
+    EXPECT_LE(std::fabs(a) * limit, 0x1p-1019) << a;  // and it is not far above
+    EXPECT_GE(std::fabs(a) * limit, 0x1p-1022) << a;  // products below it may be subnormal
+  }
+  EXPECT_EQ(SubnormalProductLimit(std::numeric_limits<double>::infinity()), 0.0);
+  EXPECT_EQ(SubnormalProductLimit(std::numeric_limits<double>::quiet_NaN()), 0.0);
 }
 
 TEST(ReverseSweep, RefusesChunksOutOfOrderAndUnusableChains) {
