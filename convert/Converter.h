@@ -4,6 +4,7 @@
 // reused by the next file while the settings and the slow rate stay the same.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -72,6 +73,9 @@ class Converter {
   // Threads that align channels side by side; 0 (the default) means one per core.
   void SetJobs(int jobs) { jobs_ = jobs < 0 ? 0 : jobs; }
   int Jobs() const { return jobs_; }
+  // Bytes of blocks the streaming engine reads back at a time (at least one block).
+  void SetWindowBytes(std::uint64_t bytes) { windowBytes_ = std::clamp<std::uint64_t>(bytes, 1, std::uint64_t{1} << 30); }
+  std::uint64_t WindowBytes() const { return windowBytes_; }
 
   // The most bytes one conversion may take for its channel buffers and work arrays;
   // a file that needs more is refused with "Error: out of memory (3)" before any
@@ -96,6 +100,7 @@ class Converter {
   bool filterChainConfigured_ = false;
   ConversionEngine engine_ = ConversionEngine::Streaming;
   int jobs_ = 0;
+  std::uint64_t windowBytes_ = std::uint64_t{8} << 20;
   std::string inputPath_;
   std::string outputPath_;
   std::optional<std::string> outputOverride_;

@@ -7,7 +7,6 @@
 #include <cstddef>
 
 #include "filters/SweepKernel.h"
-#include "filters/SweepRun.h"
 
 namespace zentrel {
 
@@ -15,17 +14,8 @@ namespace {
 
 // Steps per kernel call: the lanes' samples for one call stay in the first-level cache.
 constexpr std::size_t kBlockSteps = 256;
-// Runs of equal samples at least this long leave the lanes for SweepRun, which
-// keeps a decaying filter away from slow subnormal arithmetic.
-constexpr std::size_t kLongRun = 256;
 
-// How many of x[end-1], x[end-2], ... equal value, at most limit.
-std::size_t RunBelow(const std::int16_t* x, std::size_t end, std::int16_t value, std::size_t limit) {
-  std::size_t r = 0;
-  while (r < limit && r < end && x[end - 1 - r] == value) ++r;
-  return r;
-}
-
+// Copies one lane's look-ahead and states to another lane.
 void CopyLane(SweepLaneView to, SweepLaneView from) {
   *to.next = *from.next;
   for (std::size_t k = 0; k < kMaxSweepStages; ++k) {
@@ -52,22 +42,12 @@ void RunLanes(const SweepStages& stages, std::span<const SweepLane> lanes) {
   alignas(64) std::array<std::int16_t, kBlockSteps * L> in{};
   alignas(64) std::array<std::int16_t, kBlockSteps * L> out{};
   std::array<bool, L> stored{};
-  SweepRunContext run;
   for (;;) {
     bool any = false;
     std::size_t steps = kBlockSteps;
     for (std::size_t i = 0; i < lanes.size(); ++i) {
       const SweepLane& lane = lanes[i];
       const int l = static_cast<int>(i);
-      // Long runs of one value go through SweepRun, lane by lane.
-      while (left[i] > 0) {
-        const std::int16_t value = lane.x[left[i] - 1];
-        if (RunBelow(lane.x, left[i], value, kLongRun) < kLongRun) break;
-        const std::size_t r = RunBelow(lane.x, left[i], value, left[i]);
-        run = SweepRunContext{};
-        SweepRun(stages, LaneOf(vector, l), run, value, lane.y + (left[i] - 1), r);
-        left[i] -= r;
-      }
       if (left[i] == 0) {
         if (lane.count > 0 && !stored[i]) {
           // Done: the channel keeps its states; the idle lane computes zeros, never

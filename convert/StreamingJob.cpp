@@ -67,7 +67,7 @@ bool ConversionJob::IndexBlocks() {
         cutShort_ = true;
         break;
       }
-      if (index.starts.empty() || offset - index.starts.back() >= WindowIndex::kWindowBytes) {
+      if (index.starts.empty() || offset - index.starts.back() >= converter_.windowBytes_) {
         index.starts.push_back(offset);
         index.copiedBefore.push_back(copied);
         index.cursors.insert(index.cursors.end(), cursor.begin(), cursor.end());

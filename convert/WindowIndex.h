@@ -1,5 +1,6 @@
 // What the scan pass records for the streaming conversion: the block sequence cut
-// into windows of a few megabytes at block starts, and for every window and
+// into windows of a few megabytes at block starts (each window holds at least the
+// chosen size, the last one less), and for every window and
 // gathered channel how far the gather rules had got where the window starts. With
 // it any window can be gathered on its own, in any order, from its bytes alone.
 #pragma once
@@ -28,9 +29,6 @@ struct ReadPoint {
 };
 
 struct WindowIndex {
-  // Windows hold at least this many bytes of blocks (the last one fewer).
-  static constexpr std::uint64_t kWindowBytes = std::uint64_t{8} << 20;
-
   // The channels whose blocks the scan gathered (those selected then), ascending,
   // and each channel number's place among them (-1 for the others).
   std::vector<std::int32_t> channels;
