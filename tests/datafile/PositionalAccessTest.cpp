@@ -1,0 +1,192 @@
+// Positional reads and writes beside the streams, and the block walk over large
+// positional reads: what they read at the end of a file, what they refuse, and that
+// several threads may use them at once.
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "datafile/BinaryFile.h"
+#include "datafile/BlockScanner.h"
+#include "tests/datafile/ScratchFiles.h"
+#include "tools/kdrgen/KdrBuilder.h"
+#include "tools/kdrgen/Recording.h"
+
+namespace zentrel {
+namespace {
+
+using testing::ReadAll;
+using testing::ScratchFolder;
+using testing::WriteAll;
+
+std::vector<std::uint8_t> Counting(std::size_t n) {
+  std::vector<std::uint8_t> bytes(n);
+  for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>(i * 13 + i / 251);
+  return bytes;
+}
+
+TEST(InputFile, ReadAtLeavesTheStreamAndStopsAtTheEnd) {
+  ScratchFolder scratch;
+  const std::string path = scratch.Path("data.bin");
+  const auto bytes = Counting(200000);
+  WriteAll(path, bytes);
+  InputFile file;
+  ASSERT_TRUE(file.Open(path));
+  std::uint8_t first[10];
+  ASSERT_EQ(file.Read(first, 10), 10u);
+
+  const struct {
+    std::uint64_t offset;
+    std::size_t n;
+    std::int64_t got;
+  } cases[] = {{0, 100, 100}, {123457, 5000, 5000}, {199990, 100, 10}, {200000, 10, 0}, {500000, 10, 0}};
+  for (const auto& c : cases) {
+    std::vector<std::uint8_t> got(c.n, 0xAA);
+    EXPECT_EQ(file.ReadAt(c.offset, got.data(), c.n), c.got) << c.offset;
+    for (std::int64_t i = 0; i < c.got; ++i) {
+      ASSERT_EQ(got[static_cast<std::size_t>(i)], bytes[c.offset + static_cast<std::size_t>(i)]) << c.offset;
+    }
+  }
+  // The stream reads on where it stood.
+  std::uint8_t next[10];
+  ASSERT_EQ(file.Read(next, 10), 10u);
+  EXPECT_TRUE(std::equal(next, next + 10, bytes.begin() + 10));
+  EXPECT_FALSE(file.Failed());
+
+  InputFile closed;
+  std::uint8_t b;
+  EXPECT_EQ(closed.ReadAt(0, &b, 1), -1);
+}
+
+TEST(OutputFile, WriteAtFillsTheFileInAnyOrder) {
+  ScratchFolder scratch;
+  const std::string path = scratch.Path("out.bin");
+  const auto bytes = Counting(300000);
+  OutputFile file;
+  ASSERT_TRUE(file.Create(path));
+  EXPECT_TRUE(file.IsRegularFile());
+  ASSERT_TRUE(file.Write(bytes.data(), 1000));  // through the stream first
+  ASSERT_TRUE(file.Flush());
+  // Pieces from the end towards the start, from several threads at once.
+  std::vector<std::thread> threads;
+  std::vector<int> results(4, 0);
+  for (std::size_t t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      bool ok = true;
+      for (std::size_t piece = 299; piece >= 1; --piece) {
+        if (piece % 4 != t) continue;
+        ok = ok && file.WriteAt(piece * 1000, bytes.data() + piece * 1000, 1000);
+      }
+      results[t] = ok ? 1 : 0;
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(results, std::vector<int>(4, 1));
+  EXPECT_TRUE(file.Close());
+  EXPECT_EQ(ReadAll(path), bytes);
+}
+
+TEST(OutputFile, WriteAtFailuresAndFilesThatAreNotRegular) {
+  const auto bytes = Counting(4096);
+  {
+    OutputFile full;
+    ASSERT_TRUE(full.Create("/dev/full"));
+    EXPECT_FALSE(full.IsRegularFile());
+    EXPECT_FALSE(full.WriteAt(0, bytes.data(), bytes.size()));
+    full.Close();
+  }
+  OutputFile closed;
+  EXPECT_FALSE(closed.IsRegularFile());
+  EXPECT_FALSE(closed.WriteAt(0, bytes.data(), 1));
+  EXPECT_FALSE(closed.Flush());
+}
+
+// The walk by an independent reading of the same bytes: offset, header and size.
+struct Walked {
+  std::uint64_t offset;
+  DataBlockHeader header;
+};
+
+std::vector<Walked> WalkBytes(const std::vector<std::uint8_t>& bytes, std::uint64_t start) {
+  std::vector<Walked> blocks;
+  std::uint64_t at = start;
+  while (at + 16 <= bytes.size()) {
+    Walked w{at, {}};
+    std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + 16),
+              w.header.bytes.begin());
+    const std::uint64_t size = 16 + 2 * static_cast<std::uint64_t>(w.header.payloadSamples());
+    if (at + size > bytes.size()) break;
+    blocks.push_back(w);
+    at += size;
+  }
+  return blocks;
+}
+
+TEST(BlockScanner, WalksEveryBlockAcrossItsBufferRefills) {
+  ScratchFolder scratch;
+  const std::string path = scratch.Path("rec.kdr");
+  gen::RecordingSpec spec = gen::SampleRecording();
+  spec.seconds = 8;
+  std::string error;
+  ASSERT_TRUE(gen::WriteRecording(spec, path, error)) << error;
+  const auto bytes = ReadAll(path);
+  InputFile file;
+  ASSERT_TRUE(file.Open(path));
+  const std::uint64_t start = 7504 + 4 * 1020 + 2 * 296 + 10 * 296;
+  const std::vector<Walked> expected = WalkBytes(bytes, start);
+  ASSERT_GT(expected.size(), 100u);
+  for (const std::size_t buffer : {std::size_t{1}, std::size_t{100000}, BlockScanner::kDefaultBufferBytes}) {
+    SCOPED_TRACE("buffer " + std::to_string(buffer));
+    BlockScanner scanner(file, start, buffer);
+    ASSERT_TRUE(scanner.Ready());
+    std::size_t i = 0;
+    DataBlockHeader header;
+    std::uint64_t offset = 0;
+    for (;;) {
+      const BlockScanner::Step step = scanner.NextHeader(header, offset);
+      if (step == BlockScanner::Step::End) break;
+      ASSERT_EQ(step, BlockScanner::Step::Block);
+      ASSERT_LT(i, expected.size());
+      ASSERT_EQ(offset, expected[i].offset) << i;
+      ASSERT_EQ(header.bytes, expected[i].header.bytes) << i;
+      ASSERT_EQ(scanner.SkipPayload(2 * static_cast<std::size_t>(header.payloadSamples())), BlockScanner::Step::Block);
+      ++i;
+    }
+    EXPECT_EQ(i, expected.size());
+    // The sample recording ends in seven stray bytes, which are no header.
+    EXPECT_EQ(scanner.Position(), bytes.size() - 7);
+  }
+}
+
+TEST(BlockScanner, EndsAtAShortHeaderOrPayloadAndFailsOnAClosedFile) {
+  ScratchFolder scratch;
+  gen::KdrBuilder builder;
+  builder.AddContinuousBlock(0, 0, std::vector<std::int16_t>(100, 5));
+  const DataBlockHeader cut = gen::MakeBlockHeader(5, 4000, 0, 1, 100);
+  std::vector<std::uint8_t> tail(cut.bytes.begin(), cut.bytes.end());
+  tail.insert(tail.end(), 150, 0x42);  // 150 of the 200 payload bytes
+  builder.AddRawBytes(tail);
+  const std::string path = scratch.Path("cut.kdr");
+  std::string error;
+  ASSERT_TRUE(builder.WriteTo(path, error)) << error;
+  InputFile file;
+  ASSERT_TRUE(file.Open(path));
+  BlockScanner scanner(file, 7504);
+  DataBlockHeader header;
+  std::uint64_t offset = 0;
+  ASSERT_EQ(scanner.NextHeader(header, offset), BlockScanner::Step::Block);
+  ASSERT_EQ(scanner.SkipPayload(200), BlockScanner::Step::Block);
+  ASSERT_EQ(scanner.NextHeader(header, offset), BlockScanner::Step::Block);
+  EXPECT_EQ(offset, 7504u + 216u);
+  EXPECT_EQ(scanner.SkipPayload(200), BlockScanner::Step::End);
+
+  BlockScanner fragment(file, ReadAll(path).size() - 15);
+  EXPECT_EQ(fragment.NextHeader(header, offset), BlockScanner::Step::End);
+
+  InputFile closed;
+  BlockScanner failing(closed, 0);
+  EXPECT_EQ(failing.NextHeader(header, offset), BlockScanner::Step::Failed);
+}
+
+}  // namespace
+}  // namespace zentrel
