@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -53,6 +54,9 @@ std::uint64_t AddressSpaceInUse() {
   if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(3);
   const int result = converter.ConvertFile(true);
   for (const std::string& message : feedback.messages) std::fprintf(stderr, "%s\n", message.c_str());
+  // The child made its own scratch folder, which its exit would leave behind.
+  std::error_code ignored;
+  std::filesystem::remove_all(std::filesystem::path(input).parent_path(), ignored);
   std::_Exit(result == -1 ? 0 : 1);
 }
 
