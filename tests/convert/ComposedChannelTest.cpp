@@ -49,7 +49,7 @@ TEST(ComposedChannel, PiecesInAnyOrderGiveTheWritersBytes) {
     std::vector<std::uint8_t> piece(ComposedChannel::ComposedBytes(c.samples, c.blockSize));
     std::uint32_t end = c.samples;
     while (end > 0) {
-      const std::uint32_t count = std::min<std::uint32_t>(end, 1 + random() % 5000);
+      const std::uint32_t count = std::min<std::uint32_t>(end, 1 + static_cast<std::uint32_t>(random() % 5000));
       const std::uint32_t start = end - count;
       const std::size_t bytes = channel.Compose(samples.data() + start, start, count, piece.data());
       const std::uint64_t at = channel.OffsetOf(start);
