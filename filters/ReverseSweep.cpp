@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "filters/SweepKernel.h"
+#include "filters/SweepSkip.h"
 
 namespace zentrel {
 namespace {
@@ -48,7 +49,9 @@ int SmallestExponent(const SweepStages& stages, const SweepLanes<L>& lanes, int 
 }  // namespace
 
 ReverseSweep::ReverseSweep(const FilterIPP& chain, std::uint32_t n)
-    : stages_(SweepStages::FromChain(chain)), remaining_(n), length_(n) {}
+    : stages_(SweepStages::FromChain(chain)), remaining_(n), length_(n) {
+  run_.allowSkip = true;
+}
 
 bool ReverseSweep::Process(const std::int16_t* x, std::int16_t* y, std::uint32_t start,
                            std::uint32_t count) {
@@ -69,6 +72,13 @@ bool ReverseSweep::Process(const std::int16_t* x, std::int16_t* y, std::uint32_t
     const std::int16_t value = x[j - 1];
     // A sample equal to the look-ahead continues a run; so does a long run ahead.
     const bool continues = static_cast<double>(value) == lane_.next[0];
+    if (inRun_ && run_.skip.active && !continues) {
+      // The first sample after a gap that was passed over.
+      y[j - 1] = FinishSkip(stages_, lane, run_.skip, value);
+      --j;
+      inRun_ = false;
+      continue;
+    }
     if (continues || RunBelow(x, j, value, kLongRun) == kLongRun) {
       if (!inRun_ || value != runValue_ || !continues) {
         run_.Reset();
@@ -111,6 +121,7 @@ void AlignLanes(const SweepStages& stages, std::span<std::int16_t* const> channe
   alignas(64) std::array<std::int16_t, kBlockSteps * L> in{};
   alignas(64) std::array<std::int16_t, kBlockSteps * L> out{};
   SweepRunContext run;
+  run.allowSkip = true;
 
   for (;;) {
     // Give finished lanes new channels; runs that near zero leave the lanes.
@@ -148,6 +159,11 @@ void AlignLanes(const SweepStages& stages, std::span<std::int16_t* const> channe
         SweepRun(stages, LaneOf(lanes, l), run, value, s.data + (s.pos - 1), r);
         s.pos -= r;
         s.decaying = false;
+        if (run.skip.active && s.pos > 0) {
+          // The first sample after a gap that was passed over.
+          s.data[s.pos - 1] = FinishSkip(stages, LaneOf(lanes, l), run.skip, s.data[s.pos - 1]);
+          --s.pos;
+        }
       }
       if (s.pos > 0) anyActive = true;
     }

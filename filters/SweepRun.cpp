@@ -160,6 +160,12 @@ void SweepRun(const SweepStages& stages, SweepLaneView lane, SweepRunContext& ru
   const double v = static_cast<double>(value);
   const std::size_t stageCount = stages.count;
   std::size_t t = 0;
+  if (run.skip.active) {
+    // Passed over: every sample of the gap is 0.
+    for (; t < count; ++t) y[-static_cast<std::ptrdiff_t>(t)] = 0;
+    run.skip.steps += count;
+    return;
+  }
   if (!run.repeating && count > 0) {
     if (!Same(*lane.next, v)) {
       // The run's first step still interpolates towards the sample after it.
@@ -179,8 +185,16 @@ void SweepRun(const SweepStages& stages, SweepLaneView lane, SweepRunContext& ru
   }
   while (t < count && !run.settled) {
     const std::size_t steps = std::min(count - t, kPlainSteps);
-    t = NearZero(stages, lane, run) ? RepeatingSteps<true>(stages, lane, run, y, t, t + steps)
-                                    : RepeatingSteps<false>(stages, lane, run, y, t, t + steps);
+    if (!NearZero(stages, lane, run)) {
+      t = RepeatingSteps<false>(stages, lane, run, y, t, t + steps);
+      continue;
+    }
+    if (run.allowSkip && value == 0 && StartSkip(stages, lane, run.skip)) {
+      for (std::size_t r = t; r < count; ++r) y[-static_cast<std::ptrdiff_t>(r)] = 0;
+      run.skip.steps = count - t;
+      return;
+    }
+    t = RepeatingSteps<true>(stages, lane, run, y, t, t + steps);
   }
   for (; t < count; ++t) {
     y[-static_cast<std::ptrdiff_t>(t)] = run.outputs[run.phase];

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "filters/SweepSkip.h"
 #include "filters/SweepStages.h"
 
 namespace zentrel {
@@ -24,7 +25,13 @@ struct SweepRunContext {
   void Reset() {
     repeating = false;
     settled = false;
+    skip.active = false;
   }
+
+  // Whether a zero run may be passed over on bounds (SweepSkip). The caller must
+  // then hand the sample after the run to FinishSkip while skip.active is set.
+  bool allowSkip = false;
+  SweepSkip skip;
 
   // Set from the first step whose look-ahead is the run's value: from then on the
   // oversampled pair is (v, v) every step, a cycle of 1.

@@ -2,6 +2,7 @@
 // value of a channel's reverse pass.
 #include "filters/SweepStages.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "filters/ExactProduct.h"
@@ -65,6 +66,58 @@ bool AddStages(SweepStages& s, const FilterIPP& chain) {
   return true;
 }
 
+// Powers of the section's step matrix [[-a1, 1], [-a2, 0]] until one has a row sum
+// below one half; the sums found so far bound the rest geometrically. The input
+// enters the histories through (b1 - a1 b0, b2 - a2 b0).
+SweepStageDecay SectionDecay(const SweepStage& st) {
+  SweepStageDecay d;
+  const double a1 = st.a1;
+  const double a2 = st.a2;
+  double v1 = st.b1 - a1 * st.b0;
+  double v2 = st.b2 - a2 * st.b0;
+  if (!std::isfinite(a1) || !std::isfinite(a2) || !std::isfinite(v1) || !std::isfinite(v2)) {
+    return d;
+  }
+  constexpr long kMaxPowers = 1L << 22;
+  double p11 = 1.0;
+  double p12 = 0.0;
+  double p21 = 0.0;
+  double p22 = 1.0;
+  double peak = 0.0;
+  double sum = 0.0;
+  double gain = 0.0;
+  for (long j = 0; j < kMaxPowers; ++j) {
+    const double norm = std::max(std::fabs(p11) + std::fabs(p12), std::fabs(p21) + std::fabs(p22));
+    if (!std::isfinite(norm)) return d;
+    if (j > 0 && norm < 0.5) {
+      // A^(mJ+i) is (A^J)^m A^i. A margin of 1e-6 covers the rounding of these
+      // products by far.
+      d.decays = true;
+      d.peak = peak * (1.0 + 1e-6);
+      d.sum = sum / (1.0 - norm) * (1.0 + 1e-6);
+      d.gain = gain / (1.0 - norm) * (1.0 + 1e-6);
+      return d;
+    }
+    peak = std::max(peak, norm);
+    sum += norm;
+    gain += std::max(std::fabs(v1), std::fabs(v2));
+    // P <- A P, v <- A v
+    const double n11 = -a1 * p11 + p21;
+    const double n12 = -a1 * p12 + p22;
+    const double n21 = -a2 * p11;
+    const double n22 = -a2 * p12;
+    p11 = n11;
+    p12 = n12;
+    p21 = n21;
+    p22 = n22;
+    const double w1 = -a1 * v1 + v2;
+    const double w2 = -a2 * v1;
+    v1 = w1;
+    v2 = w2;
+  }
+  return d;
+}
+
 }  // namespace
 
 SweepStages SweepStages::FromChain(const FilterIPP& chain) {
@@ -76,6 +129,7 @@ SweepStages SweepStages::FromChain(const FilterIPP& chain) {
     s.limits[k] = {SubnormalProductLimit(st.c),  SubnormalProductLimit(st.b0),
                    SubnormalProductLimit(st.b1), SubnormalProductLimit(st.b2),
                    SubnormalProductLimit(st.a1), SubnormalProductLimit(st.a2)};
+    if (st.kind == SweepStageKind::Section) s.decay[k] = SectionDecay(st);
   }
   return s;
 }

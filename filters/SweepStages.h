@@ -35,6 +35,18 @@ struct SweepStageLimits {
   double a2 = 0.0;
 };
 
+// How a second-order section's histories (d1, d2) answer disturbances: with A the
+// matrix of one step and b the column through which the input enters them, peak
+// bounds the maximum row sum of |A^j|, sum the sum of those row sums over all
+// j >= 0, and gain the sum of max |A^j b|. decays is false when no such bounds
+// were found (then a gap is never passed over on the strength of them).
+struct SweepStageDecay {
+  bool decays = false;
+  double peak = 0.0;
+  double sum = 0.0;
+  double gain = 0.0;
+};
+
 // Every stage a configured chain can have: three cascades of up to six sections,
 // headstage and breakout board.
 inline constexpr std::size_t kMaxSweepStages = 3 * kMaxFilterSections + 2;
@@ -42,6 +54,7 @@ inline constexpr std::size_t kMaxSweepStages = 3 * kMaxFilterSections + 2;
 struct SweepStages {
   std::array<SweepStage, kMaxSweepStages> stage{};
   std::array<SweepStageLimits, kMaxSweepStages> limits{};
+  std::array<SweepStageDecay, kMaxSweepStages> decay{};
   std::size_t count = 0;
   // False when the chain does not oversample by 2 or has more stages than fit.
   bool usable = false;

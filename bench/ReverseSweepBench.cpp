@@ -1,0 +1,149 @@
+// Speed of the reverse pass in ns per sample: the step-by-step path (Oversample,
+// ApplyReverse, Decimate with work arrays made once), the single-channel sweep
+// (whole and in chunks), channels interleaved in the vector lanes, and channels
+// that are mostly a zero-filled gap against ordinary data. Compare a row with the
+// step-by-step row of the same input and chain.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "filters/FilterIPP.h"
+#include "filters/ReverseSweep.h"
+#include "tools/kdrgen/FieldPotential.h"
+
+namespace zentrel {
+namespace {
+
+constexpr int kRate = 1000;
+constexpr std::size_t kChannels = 8;
+constexpr std::size_t kSamples = 1000000;
+constexpr std::uint32_t kChunk = 4096;
+
+class NoMessages : public MessageSink {
+ public:
+  void ShowMessage(const std::string&) override {}
+};
+
+// 0: the defaults (4-pole lowpass, 2-pole highpass); 1: every stage, with a
+// 12-pole elliptic separator.
+FilterIPP Chain(std::int64_t which) {
+  FilterSettings s;
+  if (which == 1) {
+    s.lowpassType = FilterType::Bessel;
+    s.lowpassFreq = 300.0;
+    s.separatorEnabled = true;
+    s.separatorType = FilterType::Elliptic;
+    s.separatorPoles = 12;
+    s.separatorFreq = 150.0;
+    s.headstageCoupling = HeadstageCoupling::VlsiAC;
+    s.breakoutBoard = true;
+  }
+  s.slowRate = kRate;
+  s.oversampling = 2;
+  FilterIPP chain;
+  NoMessages sink;
+  chain.Configure(s, sink);
+  return chain;
+}
+
+// 0: field potentials; 1: 5% signal at each end and a zero-filled gap between.
+std::vector<std::vector<std::int16_t>> Channels(std::int64_t which) {
+  std::vector<std::vector<std::int16_t>> channels(kChannels, std::vector<std::int16_t>(kSamples));
+  for (std::size_t j = 0; j < kChannels; ++j) {
+    gen::FieldPotential source(kRate, 42, j);
+    source.Generate(channels[j]);
+    if (which == 1) {
+      std::memset(channels[j].data() + kSamples / 20, 0, (kSamples - kSamples / 10) * 2);
+    }
+  }
+  return channels;
+}
+
+std::string Label(const benchmark::State& state) {
+  return std::string(state.range(0) == 0 ? "defaults" : "every stage") +
+         (state.range(1) == 0 ? ", field potentials" : ", 90% zero gap");
+}
+
+// Runs body over fresh copies of the channels each iteration and reports ns per sample.
+template <class Body>
+void Measure(benchmark::State& state, Body body) {
+  const FilterIPP chain = Chain(state.range(0));
+  const auto input = Channels(state.range(1));
+  auto work = input;
+  for (auto _ : state) {
+    state.PauseTiming();
+    work = input;
+    state.ResumeTiming();
+    body(chain, work);
+    benchmark::DoNotOptimize(work.front().data());
+  }
+  // Seconds per sample: printed as e.g. "8.1n", nanoseconds.
+  state.counters["per_sample"] = benchmark::Counter(
+      static_cast<double>(kChannels * kSamples),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.SetLabel(Label(state));
+}
+
+void StepByStep(benchmark::State& state) {
+  std::vector<double> a(2 * kSamples);
+  std::vector<double> b(2 * kSamples);
+  Measure(state, [&](const FilterIPP& chain, std::vector<std::vector<std::int16_t>>& channels) {
+    for (auto& x : channels) {
+      const auto n = static_cast<std::uint32_t>(x.size());
+      FilterIPP::Oversample(x.data(), a.data(), 2, n);
+      chain.ApplyReverse(a.data(), b.data(), static_cast<std::int32_t>(2 * n - 1));
+      FilterIPP::Decimate(b.data(), x.data(), 2, n);
+    }
+  });
+}
+
+void SingleSweep(benchmark::State& state) {
+  Measure(state, [](const FilterIPP& chain, std::vector<std::vector<std::int16_t>>& channels) {
+    for (auto& x : channels) {
+      const auto n = static_cast<std::uint32_t>(x.size());
+      ReverseSweep sweep(chain, n);
+      sweep.Process(x.data(), x.data(), 0, n);
+    }
+  });
+}
+
+void ChunkedSweep(benchmark::State& state) {
+  Measure(state, [](const FilterIPP& chain, std::vector<std::vector<std::int16_t>>& channels) {
+    for (auto& x : channels) {
+      ReverseSweep sweep(chain, static_cast<std::uint32_t>(x.size()));
+      while (sweep.Remaining() > 0) {
+        const std::uint32_t count = std::min(kChunk, sweep.Remaining());
+        const std::uint32_t start = sweep.Remaining() - count;
+        sweep.Process(x.data() + start, x.data() + start, start, count);
+      }
+    }
+  });
+}
+
+void Interleaved(benchmark::State& state) {
+  Measure(state, [](const FilterIPP& chain, std::vector<std::vector<std::int16_t>>& channels) {
+    std::vector<std::int16_t*> pointers;
+    std::vector<std::uint32_t> lengths;
+    for (auto& x : channels) {
+      pointers.push_back(x.data());
+      lengths.push_back(static_cast<std::uint32_t>(x.size()));
+    }
+    AlignChannelsInPlace(chain, pointers, lengths);
+  });
+}
+
+void Arguments(benchmark::internal::Benchmark* b) {
+  b->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(StepByStep)->Apply(Arguments);
+BENCHMARK(SingleSweep)->Apply(Arguments);
+BENCHMARK(ChunkedSweep)->Apply(Arguments);
+BENCHMARK(Interleaved)->Apply(Arguments);
+
+}  // namespace
+}  // namespace zentrel

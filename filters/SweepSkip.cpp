@@ -1,0 +1,206 @@
+// Bounds in units of 2^-1074. Below 2^53 units every double is a whole number of
+// units, sums are exact and a product is off by at most half a unit, which makes
+// each stage a linear recurrence plus bounded errors.
+#include "filters/SweepSkip.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <vector>
+
+#include "filters/ExactProduct.h"
+#include "filters/SweepKernel.h"
+#include "filters/SweepRun.h"
+
+namespace zentrel {
+namespace {
+
+constexpr std::uint64_t kMagnitude = ~(std::uint64_t{1} << 63);
+// Bounds above this are not used: products with coefficients up to 2^6 and the
+// sums of a step stay below 2^53 units.
+constexpr double kBoundCeiling = 0x1p45;
+
+// |v| in units when it is a whole number of units below 2^53, else -1.
+double Units(double v) {
+  const std::uint64_t m = std::bit_cast<std::uint64_t>(v) & kMagnitude;
+  if (m >= (std::uint64_t{1} << 53)) return -1.0;
+  return static_cast<double>(m);  // the bit pattern of such a number is its units
+}
+
+// Rounded-up bounds: a relative margin far above the rounding of these few
+// operations, plus one unit.
+double Up(double b) { return b * (1.0 + 1e-9) + 1.0; }
+
+// A value in the step after the gap: exactly v (unknown == 0), or some double of
+// at most `unknown` units that the gap left (then v is 0).
+struct Val {
+  double v = 0.0;
+  double unknown = 0.0;
+};
+
+class Abstract {
+ public:
+  bool ok = true;
+
+  Val Unknown(double units) {
+    if (!(units <= kBoundCeiling)) ok = false;
+    return {0.0, units};
+  }
+  Val Add(Val p, Val q) {
+    if (p.unknown == 0.0 && q.unknown == 0.0) return {p.v + q.v, 0.0};
+    if (p.unknown > 0.0 && q.unknown > 0.0) return Unknown(Up(p.unknown + q.unknown));
+    const Val& k = p.unknown == 0.0 ? p : q;
+    const Val& u = p.unknown == 0.0 ? q : p;
+    if (k.v == 0.0) return u;
+    const double units = Units(k.v);
+    if (units >= 0.0) return Unknown(Up(units + u.unknown));
+    // k + u rounds to k when |u| is below a quarter of k's last place (a quarter:
+    // below a power of two the places halve).
+    const int e = std::ilogb(k.v);
+    if (e != FP_ILOGBNAN && u.unknown < std::ldexp(1.0, e + 1020)) return k;
+    ok = false;
+    return {};
+  }
+  Val Sub(Val p, Val q) { return Add(p, q.unknown == 0.0 ? Val{-q.v, 0.0} : q); }
+  Val Mul(double a, double limit, Val p) {
+    if (p.unknown == 0.0) {
+      const double y = p.v;
+      return {std::fabs(y) < limit && y != 0.0 ? ExactProduct(a, y) : a * y, 0.0};
+    }
+    return Unknown(Up(std::fabs(a) * p.unknown + 0.5));
+  }
+};
+
+// The gap computed in full from the states the lane still holds, then x.
+std::int16_t Recompute(const SweepStages& stages, SweepLaneView lane, std::uint64_t steps,
+                       std::int16_t x) {
+  std::vector<std::int16_t> scratch(4096);
+  SweepRunContext run;
+  run.Reset();
+  while (steps > 0) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(steps, scratch.size()));
+    SweepRun(stages, lane, run, 0, scratch.data() + (n - 1), n);
+    steps -= n;
+  }
+  std::int16_t y = 0;
+  run.Reset();
+  SweepRun(stages, lane, run, x, &y, 1);
+  return y;
+}
+
+}  // namespace
+
+bool StartSkip(const SweepStages& stages, SweepLaneView lane, SweepSkip& skip) {
+  if (*lane.next != 0.0) return false;
+  double input = 0.0;  // bound on the stage's input samples, in units
+  for (std::size_t k = 0; k < stages.count; ++k) {
+    const SweepStage& st = stages.stage[k];
+    const double s1 = Units(lane.s1[k * lane.stride]);
+    const double s2 = Units(lane.s2[k * lane.stride]);
+    if (s1 < 0.0 || s2 < 0.0) return false;
+    double b1 = 0.0;
+    double b2 = 0.0;
+    double output = 0.0;
+    switch (st.kind) {
+      case SweepStageKind::Lowpass:
+        // y' = y + c (x - y) + e, |e| <= 1/2: with 0 < c <= 1, |y| stays within
+        // max(|y|, U + 1 / (2c)).
+        if (!(st.c > 0.0 && st.c <= 1.0)) return false;
+        b1 = Up(std::max(s1, input + 0.5 / st.c));
+        b2 = s2;  // not used by the stage
+        output = b1;
+        break;
+      case SweepStageKind::Highpass: {
+        // y' = c (y + x - x_prev) + e sums to c^t y + c x_t - c^t x_0 + the inputs
+        // between weighted (1 - c) c^j + the errors: |y| <= |y| + |x_0| + 2 c U
+        // + 1 / (2 (1 - c)).
+        if (!(st.c > 0.0 && st.c < 1.0)) return false;
+        b2 = std::max(s2, input);
+        b1 = Up(s1 + s2 + 2.0 * st.c * input + 0.5 / (1.0 - st.c));
+        output = b1;
+        break;
+      }
+      case SweepStageKind::Section: {
+        // (d1, d2)' = A (d1, d2) + b u + e with |e| <= |a1|/2 + 1 and |a2|/2 + 1
+        // (the rounding of y enters through a1 and a2, two products round).
+        const SweepStageDecay& decay = stages.decay[k];
+        if (!decay.decays) return false;
+        const double e = std::max(std::fabs(st.a1), std::fabs(st.a2)) / 2 + 1;
+        const double d = Up(decay.peak * std::max(s1, s2) + decay.gain * input + decay.sum * e);
+        b1 = d;
+        b2 = d;
+        output = Up(std::fabs(st.b0) * input + 0.5 + d);
+        break;
+      }
+    }
+    if (!(b1 <= kBoundCeiling && b2 <= kBoundCeiling && output <= kBoundCeiling)) return false;
+    skip.bound1[k] = b1;
+    skip.bound2[k] = b2;
+    input = output;
+  }
+  // The last stage's values stay below 2^45 units, so every mean rounds to 0.
+  skip.active = true;
+  skip.steps = 0;
+  return true;
+}
+
+std::int16_t FinishSkip(const SweepStages& stages, SweepLaneView lane, SweepSkip& skip,
+                        std::int16_t x) {
+  skip.active = false;
+  Abstract a;
+  std::array<Val, kMaxSweepStages> s1{};
+  std::array<Val, kMaxSweepStages> s2{};
+  for (std::size_t k = 0; k < stages.count; ++k) {
+    s1[k] = {0.0, skip.bound1[k]};
+    s2[k] = {0.0, skip.bound2[k]};
+  }
+  const double v = static_cast<double>(x);
+  const double d = (0.0 - v) / 2.0;  // the look-ahead is the gap's 0
+  Val u1{v + d, 0.0};
+  Val u0{v, 0.0};
+  for (std::size_t k = 0; k < stages.count && a.ok; ++k) {
+    const SweepStage& st = stages.stage[k];
+    const SweepStageLimits& lim = stages.limits[k];
+    switch (st.kind) {
+      case SweepStageKind::Lowpass:
+        u1 = a.Add(a.Mul(st.c, lim.c, a.Sub(u1, s1[k])), s1[k]);
+        u0 = a.Add(a.Mul(st.c, lim.c, a.Sub(u0, u1)), u1);
+        s1[k] = u0;
+        s2[k] = {lane.s2[k * lane.stride], 0.0};  // a lowpass never changes it
+        break;
+      case SweepStageKind::Highpass: {
+        const Val y1 = a.Mul(st.c, lim.c, a.Sub(a.Add(s1[k], u1), s2[k]));
+        const Val y0 = a.Mul(st.c, lim.c, a.Sub(a.Add(y1, u0), u1));
+        s2[k] = u0;
+        s1[k] = y0;
+        u1 = y1;
+        u0 = y0;
+        break;
+      }
+      case SweepStageKind::Section: {
+        const Val y1 = a.Add(a.Mul(st.b0, lim.b0, u1), s1[k]);
+        const Val d1 = a.Add(a.Sub(a.Mul(st.b1, lim.b1, u1), a.Mul(st.a1, lim.a1, y1)), s2[k]);
+        const Val d2 = a.Sub(a.Mul(st.b2, lim.b2, u1), a.Mul(st.a2, lim.a2, y1));
+        const Val y0 = a.Add(a.Mul(st.b0, lim.b0, u0), d1);
+        s1[k] = a.Add(a.Sub(a.Mul(st.b1, lim.b1, u0), a.Mul(st.a1, lim.a1, y0)), d2);
+        s2[k] = a.Sub(a.Mul(st.b2, lim.b2, u0), a.Mul(st.a2, lim.a2, y0));
+        u1 = y1;
+        u0 = y0;
+        break;
+      }
+    }
+    if (s1[k].unknown > 0.0 || s2[k].unknown > 0.0) a.ok = false;
+  }
+  if (!a.ok || u1.unknown > 0.0 || u0.unknown > 0.0) {
+    const std::uint64_t steps = skip.steps;
+    return Recompute(stages, lane, steps, x);
+  }
+  for (std::size_t k = 0; k < stages.count; ++k) {
+    lane.s1[k * lane.stride] = s1[k].v;
+    lane.s2[k * lane.stride] = s2[k].v;
+  }
+  *lane.next = v;
+  return RoundToSamples<1>(typename SweepVectors<1>::V{(u0.v + u1.v) * 0.5})[0];
+}
+
+}  // namespace zentrel
