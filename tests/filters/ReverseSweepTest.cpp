@@ -458,6 +458,99 @@ TEST(SweepRun, ZeroRunsSettleIntoFixedPointsAndCycles) {
   }
 }
 
+// The every-stage chain at 100 Hz keeps cycling among subnormal numbers in a
+// zero run; its gaps are passed over on bounds.
+void EveryStageAt100Hz(FilterSettings& s) {
+  AllStages(s);
+  s.lowpassFreq = 40.0;
+  s.separatorFreq = 25.0;
+}
+
+// A lane swept through a signal into a zero run twice: once computing every step,
+// once passing the run over. After the sample that follows the run, states,
+// look-ahead and sample must be the same to the bit, whether the bounds let the
+// passed-over lane work them out (as they do) or force the gap to be computed
+// again (when they are made useless).
+TEST(SweepSkip, TheSampleAfterAPassedOverGapSeesWhatTheFullComputationSees) {
+  const FilterIPP chain = Configured({"every stage at 100 Hz", EveryStageAt100Hz, 100});
+  const SweepStages stages = SweepStages::FromChain(chain);
+  constexpr std::size_t kSignal = 3000;
+  constexpr std::size_t kZeros = 500000;
+  const Samples signal = FieldPotential(kSignal, 9, 100.0);
+  for (bool uselessBounds : {false, true}) {
+    SweepLanes<2> lanes;  // lane 0 computes every step, lane 1 passes the gap over
+    for (int l = 0; l < 2; ++l) StartSweep(stages, 321, LaneOf(lanes, l));
+    Samples in(2 * kSignal);
+    Samples out(2 * kSignal);
+    for (std::size_t t = 0; t < kSignal; ++t) in[2 * t] = in[2 * t + 1] = signal[t];
+    SweepSteps<2>(stages, lanes, in.data(), out.data(), kSignal);
+
+    Samples full(kZeros, 1);
+    Samples passed(kZeros, 1);
+    SweepRunContext fullRun;
+    fullRun.Reset();
+    SweepRun(stages, LaneOf(lanes, 0), fullRun, 0, full.data() + (kZeros - 1), kZeros);
+    SweepRunContext passedRun;
+    passedRun.Reset();
+    passedRun.allowSkip = true;
+    // In two pieces, as when a gap spans chunks.
+    SweepRun(stages, LaneOf(lanes, 1), passedRun, 0, passed.data() + (kZeros - 1), kZeros / 2);
+    SweepRun(stages, LaneOf(lanes, 1), passedRun, 0, passed.data() + (kZeros / 2 - 1), kZeros / 2);
+    ASSERT_TRUE(passedRun.skip.active) << "the gap was not passed over";
+    EXPECT_FALSE(fullRun.settled) << "the gap settled: it does not need passing over";
+    EXPECT_EQ(passed, full);
+    if (uselessBounds) {
+      for (std::size_t k = 0; k < stages.count; ++k) passedRun.skip.bound1[k] = 0x1p44;
+    }
+
+    const std::int16_t after = 1234;
+    std::int16_t fullSample = 0;
+    fullRun.Reset();
+    SweepRun(stages, LaneOf(lanes, 0), fullRun, after, &fullSample, 1);
+    const std::int16_t passedSample = FinishSkip(stages, LaneOf(lanes, 1), passedRun.skip, after);
+    EXPECT_FALSE(passedRun.skip.active);
+    EXPECT_EQ(passedSample, fullSample);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(lanes.next[1]), std::bit_cast<std::uint64_t>(lanes.next[0]));
+    for (std::size_t k = 0; k < stages.count; ++k) {
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(lanes.s1[k * 2 + 1]),
+                std::bit_cast<std::uint64_t>(lanes.s1[k * 2]))
+          << "stage " << k << (uselessBounds ? ", recomputed" : "");
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(lanes.s2[k * 2 + 1]),
+                std::bit_cast<std::uint64_t>(lanes.s2[k * 2]))
+          << "stage " << k << (uselessBounds ? ", recomputed" : "");
+    }
+  }
+}
+
+// Passed-over gaps through every driver: between signals (the sample after the
+// gap is worked out from the bounds) and at the channel's start (the sweep ends
+// inside the gap).
+TEST(SweepSkip, PassedOverGapsGiveTheStepByStepResult) {
+  const FilterIPP chain = Configured({"every stage at 100 Hz", EveryStageAt100Hz, 100});
+  Samples between = FieldPotential(2000, 11, 100.0);
+  between.resize(between.size() + 450000, 0);
+  const Samples tail = FieldPotential(2000, 12, 100.0);
+  between.insert(between.end(), tail.begin(), tail.end());
+  Samples atStart(450000, 0);
+  atStart.insert(atStart.end(), tail.begin(), tail.end());
+  for (const Samples& x : {between, atStart}) {
+    const Samples expected = StepByStep(chain, x);
+    const std::string what = x.front() == 0 ? "gap at the start" : "gap between signals";
+    ExpectSame(Swept(chain, x), expected, what);
+    ExpectSame(SweptInChunks(chain, x, {3000, 100000, 7, 1}), expected, what + ", chunks");
+    std::vector<Samples> work = {x, FieldPotential(7000, 13, 100.0), x};
+    std::vector<std::int16_t*> pointers;
+    std::vector<std::uint32_t> lengths;
+    for (Samples& w : work) {
+      pointers.push_back(w.data());
+      lengths.push_back(static_cast<std::uint32_t>(w.size()));
+    }
+    ASSERT_TRUE(AlignChannelsInPlace(chain, pointers, lengths));
+    ExpectSame(work[0], expected, what + ", interleaved");
+    ExpectSame(work[2], expected, what + ", interleaved, second copy");
+  }
+}
+
 // The integer product against the processor's multiplication, bit for bit, where
 // operands or results are subnormal or near them.
 TEST(ExactProduct, EqualsTheHardwareProductNearUnderflow) {
