@@ -43,7 +43,9 @@ bool StreamingPass::Allocate() {
   }
   std::size_t groupLanes = 0;
   for (const auto& group : groups_) groupLanes = std::max(groupLanes, group.size());
-  const std::size_t sets = static_cast<std::size_t>(std::max(setup_.jobs, 1));
+  // One set of chunk buffers per worker; there are never more workers than groups.
+  const std::size_t sets =
+      std::max<std::size_t>(std::min(static_cast<std::size_t>(std::max(setup_.jobs, 1)), groups_.size()), 1);
   for (Window& window : windows_) {
     window.bytes.reset(new (std::nothrow) std::uint8_t[std::max<std::uint64_t>(windowBytes, 1)]);
     if (!window.bytes) return false;
@@ -122,7 +124,7 @@ std::uint64_t StreamingPass::RunGroup(std::size_t g, const Window& window, LaneB
     std::uint64_t end = 0;    // one after the next sample to align
     std::size_t upper = 0;
   };
-  std::array<Work, 8> work{};
+  std::array<Work, LaneSweep::kMaxLanes> work{};
   std::uint64_t done = 0;
   for (std::size_t j = 0; j < group.size(); ++j) {
     const StreamingPass::Channel& channel = setup_.channels[group[j]];
@@ -130,8 +132,8 @@ std::uint64_t StreamingPass::RunGroup(std::size_t g, const Window& window, LaneB
     work[j].end = index.Cursor(window.number + 1, channel.slot).gathered;
     work[j].upper = window.blocks.gathered[channel.slot].size();
   }
-  std::array<SweepLane, 8> lanes{};
-  std::array<std::size_t, 8> laneChannel{};
+  std::array<SweepLane, LaneSweep::kMaxLanes> lanes{};
+  std::array<std::size_t, LaneSweep::kMaxLanes> laneChannel{};
   for (;;) {
     if (failed_.load(std::memory_order_relaxed)) return done;
     std::size_t count = 0;
