@@ -82,6 +82,10 @@ class Converter {
   // is allocated. Starts as the machine's memory (RAM and swap).
   void SetMemoryLimit(std::uint64_t bytes) { memoryLimit_ = bytes; }
   std::uint64_t MemoryLimit() const { return memoryLimit_; }
+  // The largest output file the streaming engine may write; a file whose output
+  // would be larger, or not fit the space left on its disk, is refused with the
+  // disk-full message before its blocks are written. Starts unlimited.
+  void SetOutputLimit(std::uint64_t bytes) { outputLimit_ = bytes; }
 
   static constexpr std::int32_t kOversampling = 2;
 
@@ -105,6 +109,7 @@ class Converter {
   std::string outputPath_;
   std::optional<std::string> outputOverride_;
   std::uint64_t memoryLimit_;
+  std::uint64_t outputLimit_ = UINT64_MAX;
 };
 
 }  // namespace zentrel
