@@ -149,6 +149,23 @@ void AlignLanes(const SweepStages& stages, std::span<std::int16_t* const> channe
           s.decaying = false;
           break;
         }
+        if (value == 0) {
+          // A zero run whose states are already small enough is passed over at once.
+          run.Reset();
+          if (StartSkip(stages, LaneOf(lanes, l), run.skip)) {
+            const std::size_t r = RunBelow(s.data, s.pos, value, s.pos);
+            std::fill(s.data + (s.pos - r), s.data + s.pos, std::int16_t{0});
+            s.pos -= r;
+            s.decaying = false;
+            if (s.pos > 0) {
+              s.data[s.pos - 1] =
+                  FinishSkip(stages, LaneOf(lanes, l), run.skip, s.data[s.pos - 1]);
+              --s.pos;
+            }
+            run.skip.active = false;
+            continue;
+          }
+        }
         const int exponent = SmallestExponent(stages, lanes, l);
         const int pace = s.decaying ? std::min(exponent - s.lastExponent, 0) : 0;
         s.decaying = true;

@@ -19,11 +19,43 @@ inline double Mul(double a, double limit, double y) {
   return a * y;
 }
 
+// floor(log2 |v|) for finite v other than zero, subnormal numbers included.
+inline int Exponent(double v) {
+  const std::uint64_t m = std::bit_cast<std::uint64_t>(v) & ~(std::uint64_t{1} << 63);
+  const auto field = static_cast<int>(m >> 52);
+  if (field == 0) return 63 - std::countl_zero(m) - 1074;
+  return field - 1023;
+}
+
+// Whether a x y (rounded) stays below a quarter of k's last place, so that adding
+// it to k gives k, as adding zero would. |a| < 2^(ea+1) and |y| < 2^(ey+1).
+inline bool Vanishes(double a, double y, double k) {
+  if (k == 0.0 || !std::isfinite(k) || a == 0.0) return false;
+  return Exponent(a) + Exponent(y) + 56 < Exponent(k);
+}
+
+// fl(fl(a y) + k) and fl(fl(a y) - k), sparing the product when it vanishes.
+template <bool kGuarded>
+inline double ProductPlus(double a, double limit, double y, double k) {
+  if (kGuarded && std::fabs(y) < limit && y != 0.0) {
+    return Vanishes(a, y, k) ? k : ExactProduct(a, y) + k;
+  }
+  return a * y + k;
+}
+template <bool kGuarded>
+inline double ProductMinus(double a, double limit, double y, double k) {
+  if (kGuarded && std::fabs(y) < limit && y != 0.0) {
+    return Vanishes(a, y, k) ? -k : ExactProduct(a, y) - k;
+  }
+  return a * y - k;
+}
+
 // States at least this far from zero (or zero) stay clear of subnormal numbers for
 // a stretch of kPlainSteps steps in every chain the design can produce; if not,
 // those steps are only slower, never different.
 constexpr double kPlainFloor = 0x1p-600;
 constexpr std::size_t kPlainSteps = 64;
+constexpr std::uint32_t kSkipCheckBlocks = 16;
 
 inline bool Same(double a, double b) {
   return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
@@ -35,8 +67,8 @@ inline void Step(const SweepStage& st, const SweepStageLimits& lim, double& s1, 
                  double& u1, double& u0) {
   switch (st.kind) {
     case SweepStageKind::Lowpass:
-      u1 = Mul<kGuarded>(st.c, lim.c, u1 - s1) + s1;
-      u0 = Mul<kGuarded>(st.c, lim.c, u0 - u1) + u1;
+      u1 = ProductPlus<kGuarded>(st.c, lim.c, u1 - s1, s1);
+      u0 = ProductPlus<kGuarded>(st.c, lim.c, u0 - u1, u1);
       s1 = u0;
       break;
     case SweepStageKind::Highpass: {
@@ -49,12 +81,14 @@ inline void Step(const SweepStage& st, const SweepStageLimits& lim, double& s1, 
       break;
     }
     case SweepStageKind::Section: {
-      const double y1 = Mul<kGuarded>(st.b0, lim.b0, u1) + s1;
-      const double d1 = Mul<kGuarded>(st.b1, lim.b1, u1) - Mul<kGuarded>(st.a1, lim.a1, y1) + s2;
-      const double d2 = Mul<kGuarded>(st.b2, lim.b2, u1) - Mul<kGuarded>(st.a2, lim.a2, y1);
-      const double y0 = Mul<kGuarded>(st.b0, lim.b0, u0) + d1;
-      s1 = Mul<kGuarded>(st.b1, lim.b1, u0) - Mul<kGuarded>(st.a1, lim.a1, y0) + d2;
-      s2 = Mul<kGuarded>(st.b2, lim.b2, u0) - Mul<kGuarded>(st.a2, lim.a2, y0);
+      // y = b0 x + d1, d1 = b1 x - a1 y + d2, d2 = b2 x - a2 y.
+      const double y1 = ProductPlus<kGuarded>(st.b0, lim.b0, u1, s1);
+      const double d1 =
+          ProductMinus<kGuarded>(st.b1, lim.b1, u1, Mul<kGuarded>(st.a1, lim.a1, y1)) + s2;
+      const double d2 = ProductMinus<kGuarded>(st.b2, lim.b2, u1, Mul<kGuarded>(st.a2, lim.a2, y1));
+      const double y0 = ProductPlus<kGuarded>(st.b0, lim.b0, u0, d1);
+      s1 = ProductMinus<kGuarded>(st.b1, lim.b1, u0, Mul<kGuarded>(st.a1, lim.a1, y0)) + d2;
+      s2 = ProductMinus<kGuarded>(st.b2, lim.b2, u0, Mul<kGuarded>(st.a2, lim.a2, y0));
       u1 = y1;
       u0 = y0;
       break;
@@ -185,16 +219,17 @@ void SweepRun(const SweepStages& stages, SweepLaneView lane, SweepRunContext& ru
   }
   while (t < count && !run.settled) {
     const std::size_t steps = std::min(count - t, kPlainSteps);
-    if (!NearZero(stages, lane, run)) {
-      t = RepeatingSteps<false>(stages, lane, run, y, t, t + steps);
-      continue;
-    }
-    if (run.allowSkip && value == 0 && StartSkip(stages, lane, run.skip)) {
+    const bool near = NearZero(stages, lane, run);
+    // Every block near subnormal numbers, and now and then before, a zero run may
+    // turn out to be one that can be passed over.
+    if (run.allowSkip && value == 0 && (near || ++run.blocks % kSkipCheckBlocks == 0) &&
+        StartSkip(stages, lane, run.skip)) {
       for (std::size_t r = t; r < count; ++r) y[-static_cast<std::ptrdiff_t>(r)] = 0;
       run.skip.steps = count - t;
       return;
     }
-    t = RepeatingSteps<true>(stages, lane, run, y, t, t + steps);
+    t = near ? RepeatingSteps<true>(stages, lane, run, y, t, t + steps)
+             : RepeatingSteps<false>(stages, lane, run, y, t, t + steps);
   }
   for (; t < count; ++t) {
     y[-static_cast<std::ptrdiff_t>(t)] = run.outputs[run.phase];

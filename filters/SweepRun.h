@@ -17,7 +17,7 @@
 namespace zentrel {
 
 // Longest cycle the run looks for, in steps (samples).
-inline constexpr std::size_t kMaxRunCycle = 64;
+inline constexpr std::size_t kMaxRunCycle = 1024;
 
 // What a run has learnt so far; it carries over when a run continues in the next
 // chunk. Reset it when a run starts.
@@ -32,6 +32,7 @@ struct SweepRunContext {
   // then hand the sample after the run to FinishSkip while skip.active is set.
   bool allowSkip = false;
   SweepSkip skip;
+  std::uint32_t blocks = 0;
 
   // Set from the first step whose look-ahead is the run's value: from then on the
   // oversampled pair is (v, v) every step, a cycle of 1.

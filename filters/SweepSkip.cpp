@@ -1,6 +1,6 @@
-// Bounds in units of 2^-1074. Below 2^53 units every double is a whole number of
-// units, sums are exact and a product is off by at most half a unit, which makes
-// each stage a linear recurrence plus bounded errors.
+// Bounds in units of 2^-1074, so that they stay ordinary doubles. Every operation
+// is off by at most half a unit plus 2^-53 of its result, which makes each stage a
+// linear recurrence plus bounded errors.
 #include "filters/SweepSkip.h"
 
 #include <algorithm>
@@ -16,15 +16,20 @@ namespace zentrel {
 namespace {
 
 constexpr std::uint64_t kMagnitude = ~(std::uint64_t{1} << 63);
-// Bounds above this are not used: products with coefficients up to 2^6 and the
-// sums of a step stay below 2^53 units.
-constexpr double kBoundCeiling = 0x1p45;
+// A gap is passed over only when every bound is below 2^-120: then the sample after
+// it, whose values are far larger, cannot see what the gap left.
+constexpr double kBoundCeiling = 0x1p954;
+// The relative part of a rounding.
+constexpr double kEps = 0x1p-53;
 
-// |v| in units when it is a whole number of units below 2^53, else -1.
+// |v| in units; -1 when v is not finite.
 double Units(double v) {
   const std::uint64_t m = std::bit_cast<std::uint64_t>(v) & kMagnitude;
-  if (m >= (std::uint64_t{1} << 53)) return -1.0;
-  return static_cast<double>(m);  // the bit pattern of such a number is its units
+  const auto field = static_cast<int>(m >> 52);
+  if (field == 0x7ff) return -1.0;
+  const std::uint64_t fraction = m & ((std::uint64_t{1} << 52) - 1);
+  if (field == 0) return static_cast<double>(fraction);
+  return std::ldexp(static_cast<double>(fraction | (std::uint64_t{1} << 52)), field - 1);
 }
 
 // Rounded-up bounds: a relative margin far above the rounding of these few
@@ -53,13 +58,15 @@ class Abstract {
     const Val& u = p.unknown == 0.0 ? q : p;
     if (k.v == 0.0) return u;
     const double units = Units(k.v);
-    if (units >= 0.0) return Unknown(Up(units + u.unknown));
+    if (units < 0.0) {
+      ok = false;
+      return {};
+    }
     // k + u rounds to k when |u| is below a quarter of k's last place (a quarter:
-    // below a power of two the places halve).
+    // below a power of two the places halve); else only its size is known.
     const int e = std::ilogb(k.v);
-    if (e != FP_ILOGBNAN && u.unknown < std::ldexp(1.0, e + 1020)) return k;
-    ok = false;
-    return {};
+    if (e >= -1022 && u.unknown < std::ldexp(1.0, e + 1020)) return k;
+    return Unknown(Up(units + u.unknown));
   }
   Val Sub(Val p, Val q) { return Add(p, q.unknown == 0.0 ? Val{-q.v, 0.0} : q); }
   Val Mul(double a, double limit, Val p) {
@@ -97,39 +104,52 @@ bool StartSkip(const SweepStages& stages, SweepLaneView lane, SweepSkip& skip) {
     const SweepStage& st = stages.stage[k];
     const double s1 = Units(lane.s1[k * lane.stride]);
     const double s2 = Units(lane.s2[k * lane.stride]);
-    if (s1 < 0.0 || s2 < 0.0) return false;
+    if (!(s1 >= 0.0 && s1 <= kBoundCeiling && s2 >= 0.0 && s2 <= kBoundCeiling)) return false;
     double b1 = 0.0;
     double b2 = 0.0;
     double output = 0.0;
     switch (st.kind) {
-      case SweepStageKind::Lowpass:
-        // y' = y + c (x - y) + e, |e| <= 1/2: with 0 < c <= 1, |y| stays within
-        // max(|y|, U + 1 / (2c)).
-        if (!(st.c > 0.0 && st.c <= 1.0)) return false;
-        b1 = Up(std::max(s1, input + 0.5 / st.c));
+      case SweepStageKind::Lowpass: {
+        // y' = y + c (x - y) + e with |e| <= 3/2 + 4 eps (U + Y) over its three
+        // operations: with 0 < c <= 1, |y| stays within the Y that this keeps.
+        const double c = st.c;
+        if (!(c > 0.0 && c <= 1.0 && c > 8 * kEps)) return false;
+        b1 = Up(std::max(s1, (c * input + 1.5 + 4 * kEps * input) / (c - 4 * kEps)));
         b2 = s2;  // not used by the stage
         output = b1;
         break;
+      }
       case SweepStageKind::Highpass: {
         // y' = c (y + x - x_prev) + e sums to c^t y + c x_t - c^t x_0 + the inputs
-        // between weighted (1 - c) c^j + the errors: |y| <= |y| + |x_0| + 2 c U
-        // + 1 / (2 (1 - c)).
-        if (!(st.c > 0.0 && st.c < 1.0)) return false;
+        // between weighted (1 - c) c^j + the errors, |e| <= 3/2 + 3 eps (Y + 2 X):
+        // |y| <= |y| + |x_0| + 2 c U + (3/2 + 3 eps (Y + 2 X)) / (1 - c).
+        const double c = st.c;
+        if (!(c > 0.0 && c < 1.0)) return false;
+        const double shrink = 1.0 - 3 * kEps / (1.0 - c);
+        if (!(shrink > 0.5)) return false;
         b2 = std::max(s2, input);
-        b1 = Up(s1 + s2 + 2.0 * st.c * input + 0.5 / (1.0 - st.c));
+        b1 = Up((s1 + s2 + 2 * c * input + (1.5 + 6 * kEps * b2) / (1.0 - c)) / shrink);
         output = b1;
         break;
       }
       case SweepStageKind::Section: {
-        // (d1, d2)' = A (d1, d2) + b u + e with |e| <= |a1|/2 + 1 and |a2|/2 + 1
-        // (the rounding of y enters through a1 and a2, two products round).
+        // (d1, d2)' = A (d1, d2) + b u + e. Seven roundings a value, each within
+        // 1/2 + eps |result|, reach d1 and d2 through at most 2 |a| + 4 paths;
+        // results stay within K (|u| + |d|) with K = 4 m (1 + m), m the largest
+        // coefficient (at least 1).
         const SweepStageDecay& decay = stages.decay[k];
         if (!decay.decays) return false;
-        const double e = std::max(std::fabs(st.a1), std::fabs(st.a2)) / 2 + 1;
-        const double d = Up(decay.peak * std::max(s1, s2) + decay.gain * input + decay.sum * e);
+        const double m = std::max({1.0, std::fabs(st.b0), std::fabs(st.b1), std::fabs(st.b2),
+                                   std::fabs(st.a1), std::fabs(st.a2)});
+        const double paths = 2 * m + 4;
+        const double relative = decay.sum * paths * kEps * 4 * m * (1 + m);
+        if (!(relative < 0.5)) return false;
+        const double d = Up((decay.peak * std::max(s1, s2) + decay.gain * input +
+                             decay.sum * paths * 0.5 + relative * input) /
+                            (1.0 - relative));
         b1 = d;
         b2 = d;
-        output = Up(std::fabs(st.b0) * input + 0.5 + d);
+        output = Up((std::fabs(st.b0) * input + d) * (1 + 4 * kEps) + 1.0);
         break;
       }
     }
@@ -138,7 +158,7 @@ bool StartSkip(const SweepStages& stages, SweepLaneView lane, SweepSkip& skip) {
     skip.bound2[k] = b2;
     input = output;
   }
-  // The last stage's values stay below 2^45 units, so every mean rounds to 0.
+  // The last stage's values stay below 2^-120, so every mean rounds to 0.
   skip.active = true;
   skip.steps = 0;
   return true;

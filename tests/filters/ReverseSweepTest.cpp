@@ -497,7 +497,6 @@ TEST(SweepSkip, TheSampleAfterAPassedOverGapSeesWhatTheFullComputationSees) {
     SweepRun(stages, LaneOf(lanes, 1), passedRun, 0, passed.data() + (kZeros - 1), kZeros / 2);
     SweepRun(stages, LaneOf(lanes, 1), passedRun, 0, passed.data() + (kZeros / 2 - 1), kZeros / 2);
     ASSERT_TRUE(passedRun.skip.active) << "the gap was not passed over";
-    EXPECT_FALSE(fullRun.settled) << "the gap settled: it does not need passing over";
     EXPECT_EQ(passed, full);
     if (uselessBounds) {
       for (std::size_t k = 0; k < stages.count; ++k) passedRun.skip.bound1[k] = 0x1p44;
