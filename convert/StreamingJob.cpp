@@ -242,12 +242,6 @@ int ConversionJob::RunStreaming(bool batch) {
     Fail(text::kOutOfMemory3);
     return -1;
   }
-  // Timestamps far apart can make a small file's output larger than any disk; say
-  // so now rather than after hours of writing zeros.
-  if (offset > converter_.outputLimit_ || offset - firstBlockPosition_ > SpaceAvailableFor(converter_.outputPath_)) {
-    Fail(text::FormatMessage(text::kCantWriteOutput, converter_.outputPath_.c_str()));
-    return -1;
-  }
 
   setup.input = &input_;
   setup.output = &output_;
@@ -279,6 +273,13 @@ int ConversionJob::RunStreaming(bool batch) {
     if (CopyPassedThroughBefore(spanBlock)) {
       Fail(text::FormatMessage(text::kMoreThanSpan, spanChannel + 1));
     }
+    return -1;
+  }
+  // Timestamps far apart can make a small file's output larger than any disk; say
+  // so now rather than after hours of writing zeros. (A channel that overflows its
+  // span is reported first, as the gather pass would.)
+  if (offset > converter_.outputLimit_ || offset - firstBlockPosition_ > SpaceAvailableFor(converter_.outputPath_)) {
+    Fail(text::FormatMessage(text::kCantWriteOutput, converter_.outputPath_.c_str()));
     return -1;
   }
 

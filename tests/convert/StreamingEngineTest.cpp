@@ -106,12 +106,13 @@ TEST(StreamingEngine, InputCutWhileItIsReadEndsTheRunWithAMessage) {
 // In the child (a fresh process, which made its own scratch folder and removes it):
 // converts with the given engine under a limit and prints the messages; exits 0
 // when the run succeeded, 1 when it failed.
-[[noreturn]] void ConvertUnder(const std::string& input, ConversionEngine engine, int resource, rlim_t limit) {
+[[noreturn]] void ConvertUnder(const std::string& input, ConversionEngine engine, int resource, rlim_t limit,
+                               std::uint64_t windowBytes = 1 << 20) {
   RecordingFeedback feedback;
   Converter converter(feedback);
   converter.SetEngine(engine);
   converter.SetJobs(1);
-  converter.SetWindowBytes(1 << 20);
+  converter.SetWindowBytes(windowBytes);
   if (converter.LoadFile(input) != 0) std::_Exit(2);
   std::signal(SIGXFSZ, SIG_IGN);  // an oversized write fails instead of ending the process
   rlim_t extra = 0;
@@ -171,6 +172,10 @@ TEST(StreamingEngine, MemoryDoesNotGrowWithTheChannels) {
   EXPECT_EXIT(ConvertUnder(input, ConversionEngine::Streaming, RLIMIT_AS, budget), ::testing::ExitedWithCode(0), "");
   EXPECT_EXIT(ConvertUnder(input, ConversionEngine::Reference, RLIMIT_AS, budget), ::testing::ExitedWithCode(1),
               "^Error: out of memory \\((1|2|3)\\)\n$");
+  // With windows of 64 KiB it needs a few megabytes: too little for a worker's stack,
+  // so the calling thread does the work itself.
+  EXPECT_EXIT(ConvertUnder(input, ConversionEngine::Streaming, RLIMIT_AS, rlim_t{6} << 20, 1 << 16),
+              ::testing::ExitedWithCode(0), "");
 #endif
 }
 
