@@ -42,8 +42,8 @@ ZENTREL_SWEEP_VECTORS(8)
 // Decimate's rounding of W means at once: nearest integer, halves away from zero,
 // saturated to 16 bits, NaN to 0. Truncates, then steps away from zero when the
 // remainder (exact) is a half or more. W is at most kNativeSweepLanes.
-template <int W>
-inline typename SweepVectors<W>::I16 RoundToSamples(typename SweepVectors<W>::V mean) {
+template <int W, class Unit = void>
+[[gnu::always_inline]] inline typename SweepVectors<W>::I16 RoundToSamples(typename SweepVectors<W>::V mean) {
   using V = typename SweepVectors<W>::V;
   using I32 = typename SweepVectors<W>::I32;
   using I16 = typename SweepVectors<W>::I16;
@@ -69,10 +69,11 @@ inline typename SweepVectors<W>::I16 RoundToSamples(typename SweepVectors<W>::V 
 // sample lane l takes at step t, x[i] with x[i + 1] the lane's look-ahead; out
 // receives y[i] in the same place. A step interpolates u[2i+1] and u[2i], runs
 // them through every stage in that order (reverse time) and averages the two.
-template <int L>
-void SweepSteps(const SweepStages& stages, SweepLanes<L>& lanes, const std::int16_t* in,
-                std::int16_t* out, std::size_t steps) {
-  constexpr int W = L < kNativeSweepLanes ? L : kNativeSweepLanes;
+// Vectors of W lanes; Unit tells builds for different vector units apart (each
+// passes a type of its own), so that their copies never mix.
+template <int L, int W, class Unit = void>
+[[gnu::always_inline]] inline void SweepStepsIn(const SweepStages& stages, SweepLanes<L>& lanes, const std::int16_t* in,
+                         std::int16_t* out, std::size_t steps) {
   constexpr int G = L / W;
   static_assert(G * W == L);
   using V = typename SweepVectors<W>::V;
@@ -150,11 +151,55 @@ void SweepSteps(const SweepStages& stages, SweepLanes<L>& lanes, const std::int1
 #pragma GCC unroll 8
     for (int g = 0; g < G; ++g) {
       // Decimate: s = f[2i] + f[2i+1], then the mean s x (1/2).
-      const I16 ys = RoundToSamples<W>((u0[g] + u1[g]) * 0.5);
+      const I16 ys = RoundToSamples<W, Unit>((u0[g] + u1[g]) * 0.5);
       std::memcpy(out + t * L + g * W, &ys, sizeof ys);
     }
   }
   for (int g = 0; g < G; ++g) std::memcpy(lanes.next + g * W, &next[g], sizeof(V));
+}
+
+#if defined(ZENTREL_SWEEP_WIDE_UNITS)
+// Builds for plain x86-64 also carry copies of the kernel for AVX2 and AVX-512
+// (SweepKernelWide.cpp); they run where the processor has the unit. L is 4 or 8.
+bool SweepHasAvx512();
+bool SweepHasAvx2();
+void SweepStepsAvx512(const SweepStages& stages, SweepLanes<4>& lanes, const std::int16_t* in,
+                      std::int16_t* out, std::size_t steps);
+void SweepStepsAvx512(const SweepStages& stages, SweepLanes<8>& lanes, const std::int16_t* in,
+                      std::int16_t* out, std::size_t steps);
+void SweepStepsAvx2(const SweepStages& stages, SweepLanes<4>& lanes, const std::int16_t* in,
+                    std::int16_t* out, std::size_t steps);
+void SweepStepsAvx2(const SweepStages& stages, SweepLanes<8>& lanes, const std::int16_t* in,
+                    std::int16_t* out, std::size_t steps);
+#endif
+
+// The portable kernel: vectors as wide as the build targets.
+template <int L>
+void SweepStepsPortable(const SweepStages& stages, SweepLanes<L>& lanes, const std::int16_t* in,
+                        std::int16_t* out, std::size_t steps) {
+  SweepStepsIn<L, (L < kNativeSweepLanes ? L : kNativeSweepLanes)>(stages, lanes, in, out, steps);
+}
+
+// Runs steps steps of L lanes (see SweepStepsIn) with the widest vector unit the
+// processor has; every unit gives the same bits.
+template <int L>
+void SweepSteps(const SweepStages& stages, SweepLanes<L>& lanes, const std::int16_t* in,
+                std::int16_t* out, std::size_t steps) {
+#if defined(ZENTREL_SWEEP_WIDE_UNITS)
+  if constexpr ((L == 4 || L == 8) && kNativeSweepLanes < L) {
+    if (SweepHasAvx512()) {
+      SweepStepsAvx512(stages, lanes, in, out, steps);
+      return;
+    }
+    if constexpr (kNativeSweepLanes < 4) {
+      if (SweepHasAvx2()) {
+        SweepStepsAvx2(stages, lanes, in, out, steps);
+        return;
+      }
+    }
+  }
+#endif
+  SweepStepsPortable<L>(stages, lanes, in, out, steps);
 }
 
 }  // namespace zentrel

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -373,6 +374,57 @@ TEST(ReverseSweep, LongZeroRunsGiveTheStepByStepResult) {
     }
   }
 }
+
+#if defined(ZENTREL_SWEEP_WIDE_UNITS)
+// The kernel's AVX2 and AVX-512 builds against the portable one, where the
+// processor has them: the same aligned samples and the same states, bit for bit.
+template <int L>
+void ExpectWideUnitsMatch(const SweepStages& stages, const std::string& name) {
+  constexpr std::size_t kSteps = 3000;
+  Samples in(kSteps * L);
+  gen::Random random(L);
+  for (int l = 0; l < L; ++l) {
+    const Samples x = FieldPotential(kSteps, static_cast<std::uint64_t>(l));
+    for (std::size_t t = 0; t < kSteps; ++t) {
+      // Some lanes full-scale noise, some field potentials with zero stretches.
+      in[t * L + l] = l % 3 == 0   ? static_cast<std::int16_t>(random.Between(-32768, 32767))
+                      : t % 700 < 300 ? std::int16_t{0}
+                                      : x[t];
+    }
+  }
+  SweepLanes<L> start;
+  for (int l = 0; l < L; ++l) StartSweep(stages, static_cast<std::int16_t>(100 * l), LaneOf(start, l));
+  SweepLanes<L> portable = start;
+  Samples expected(in.size());
+  SweepStepsPortable<L>(stages, portable, in.data(), expected.data(), kSteps);
+  struct Unit {
+    const char* name;
+    bool present;
+    void (*run)(const SweepStages&, SweepLanes<L>&, const std::int16_t*, std::int16_t*, std::size_t);
+  };
+  const Unit units[] = {{"AVX-512", SweepHasAvx512(), SweepStepsAvx512},
+                        {"AVX2", SweepHasAvx2(), SweepStepsAvx2}};
+  for (const Unit& unit : units) {
+    if (!unit.present) continue;
+    SweepLanes<L> wide = start;
+    Samples out(in.size());
+    unit.run(stages, wide, in.data(), out.data(), kSteps);
+    ExpectSame(out, expected, name + ", " + unit.name + ", " + std::to_string(L) + " lanes");
+    const bool sameStates = std::memcmp(wide.next, portable.next, sizeof wide.next) == 0 &&
+                            std::memcmp(wide.s1, portable.s1, sizeof wide.s1) == 0 &&
+                            std::memcmp(wide.s2, portable.s2, sizeof wide.s2) == 0;
+    EXPECT_TRUE(sameStates) << name << ", " << unit.name;
+  }
+}
+
+TEST(SweepSteps, WideVectorUnitsGiveThePortableBits) {
+  for (const ChainCase& c : SomeChains()) {
+    const SweepStages stages = SweepStages::FromChain(Configured(c));
+    ExpectWideUnitsMatch<4>(stages, c.name);
+    ExpectWideUnitsMatch<8>(stages, c.name);
+  }
+}
+#endif
 
 // The lanes' rounding against Decimate's, on the means where rounding is delicate.
 TEST(ReverseSweep, RoundingOfTheMeansEqualsDecimate) {
