@@ -19,6 +19,7 @@ namespace zentrel {
 // may be of any size; the sweep keeps the filter states and the one sample of
 // look-ahead that interpolation needs between chunks. It copies what it needs from
 // the chain, allocates nothing and may be moved to another thread between chunks.
+// The object is about 38 KB (most of it for recognising cycles in long runs).
 class ReverseSweep {
  public:
   // chain must be configured (oversampling by 2); n is the channel's whole length.

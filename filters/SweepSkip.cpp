@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <vector>
 
 #include "filters/ExactProduct.h"
 #include "filters/SweepKernel.h"
@@ -81,7 +80,7 @@ class Abstract {
 // The gap computed in full from the states the lane still holds, then x.
 std::int16_t Recompute(const SweepStages& stages, SweepLaneView lane, std::uint64_t steps,
                        std::int16_t x) {
-  std::vector<std::int16_t> scratch(4096);
+  std::array<std::int16_t, 4096> scratch{};
   SweepRunContext run;
   run.Reset();
   while (steps > 0) {
