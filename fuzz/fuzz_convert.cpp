@@ -1,65 +1,101 @@
-// Fuzzes a whole conversion of a damaged recording, output to a scratch file: it
-// must end with success or a message, never a crash, an overrun or a hang; it
-// never changes the input, and a converted file starts with the input's headers.
+// Fuzzes a whole conversion of a damaged recording, output to a scratch file, with
+// both engines: each must end with success or a message, never a crash, an overrun
+// or a hang; neither changes the input; a converted file starts with the input's
+// headers; and the streaming engine gives the step-by-step engine's result,
+// messages and output bytes.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "FuzzInput.h"
+#include "convert/ConversionMessages.h"
 #include "convert/Converter.h"
 #include "datafile/KdrRecords.h"
 
 namespace {
 
-class QuietFeedback : public zentrel::ConversionFeedback {
+using namespace zentrel;
+
+class RecordingFeedback : public ConversionFeedback {
  public:
-  void ShowMessage(const std::string& text) override { messages += text.empty() ? 0 : 1; }
+  void ShowMessage(const std::string& text) override { messages.push_back(text); }
   void SetStatus(const std::string&) override {}
   void SetProgress(int) override {}
-  int messages = 0;
+  std::vector<std::string> messages;
 };
 
 // Far more than any input of the fuzzer's length needs unless its timestamps jump
-// far ahead; such inputs are refused with the out-of-memory message instead of
-// spending the fuzzer's memory and time on gigabytes of zeros.
-constexpr std::uint64_t kMemoryLimit = std::uint64_t{64} << 20;
+// far ahead; such inputs are refused instead of spending the fuzzer's memory, disk
+// and time on gigabytes of zeros.
+constexpr std::uint64_t kLimit = std::uint64_t{64} << 20;
+
+// Small windows, so that the fuzzer's short files still span several of them.
+constexpr std::uint64_t kWindowBytes = 4096;
+
+struct Outcome {
+  bool loaded = false;
+  int result = 0;
+  std::vector<std::string> messages;
+  std::vector<std::uint8_t> output;
+  bool limited = false;  // refused for its size, where the engines' limits differ
+};
+
+Outcome Convert(const std::string& input, const std::string& output, ConversionEngine engine) {
+  std::remove(output.c_str());
+  RecordingFeedback feedback;
+  Converter converter(feedback);
+  converter.SetEngine(engine);
+  converter.SetJobs(2);
+  converter.SetWindowBytes(kWindowBytes);
+  converter.SetMemoryLimit(kLimit);
+  converter.SetOutputLimit(kLimit);
+  converter.SetOutputPath(output);
+  Outcome outcome;
+  outcome.loaded = converter.LoadFile(input) == 0;
+  if (outcome.loaded) outcome.result = converter.ConvertFile(true);
+  outcome.messages = feedback.messages;
+  outcome.output = fuzz::ReadFile(output);
+  const std::string diskFull = text::FormatMessage(text::kCantWriteOutput, output.c_str());
+  for (const std::string& message : outcome.messages) {
+    outcome.limited = outcome.limited || message == text::kOutOfMemory3 || message == diskFull;
+  }
+  return outcome;
+}
 
 // Bytes of the file header and the three header arrays of a file whose counts
 // were accepted.
 std::size_t HeadersLength(const std::uint8_t* data) {
-  const auto count = [data](std::size_t offset) {
-    return static_cast<std::size_t>(zentrel::le::ReadI32(data + offset));
-  };
-  return zentrel::FileHeader::kSize + zentrel::SpikeChannelHeader::kSize * count(140) +
-         zentrel::EventChannelHeader::kSize * count(144) + zentrel::SlowChannelHeader::kSize * count(148);
+  const auto count = [data](std::size_t offset) { return static_cast<std::size_t>(le::ReadI32(data + offset)); };
+  return FileHeader::kSize + SpikeChannelHeader::kSize * count(140) + EventChannelHeader::kSize * count(144) +
+         SlowChannelHeader::kSize * count(148);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace zentrel;
   const std::string input = fuzz::ScratchFolder() + "/input.kdr";
-  const std::string output = fuzz::ScratchFolder() + "/output.kdr";
   if (!fuzz::WriteFile(input, data, size)) std::abort();
+  const std::vector<std::uint8_t> bytes(data, data + size);
 
-  QuietFeedback feedback;
-  Converter converter(feedback);
-  converter.SetOutputPath(output);
-  converter.SetMemoryLimit(kMemoryLimit);
-  if (converter.LoadFile(input) != 0) {
-    if (feedback.messages == 0) std::abort();  // a refused file always says why
-    return 0;
+  const Outcome streaming = Convert(input, fuzz::ScratchFolder() + "/streaming.kdr", ConversionEngine::Streaming);
+  const Outcome reference = Convert(input, fuzz::ScratchFolder() + "/reference.kdr", ConversionEngine::Reference);
+  for (const Outcome* outcome : {&streaming, &reference}) {
+    if (outcome->result != 0 && outcome->messages.empty()) std::abort();  // a refusal always says why
+    if (!outcome->loaded) continue;
+    if (outcome->result == 0) {
+      const std::size_t headers = HeadersLength(data);
+      if (outcome->output.size() < headers || std::memcmp(outcome->output.data(), data, headers) != 0) std::abort();
+    }
   }
-  const int before = feedback.messages;
-  const int result = converter.ConvertFile(true);
-  if (result != 0 && feedback.messages == before) std::abort();
-  if (fuzz::ReadFile(input) != std::vector<std::uint8_t>(data, data + size)) std::abort();
-  if (result == 0) {
-    const std::vector<std::uint8_t> written = fuzz::ReadFile(output);
-    const std::size_t headers = HeadersLength(data);
-    if (written.size() < headers || std::memcmp(written.data(), data, headers) != 0) std::abort();
+  if (!reference.loaded && reference.messages.empty()) std::abort();
+  if (fuzz::ReadFile(input) != bytes) std::abort();
+  if (streaming.limited || reference.limited) return 0;
+  if (streaming.loaded != reference.loaded || streaming.result != reference.result ||
+      streaming.messages != reference.messages || streaming.output != reference.output) {
+    std::abort();
   }
   return 0;
 }
