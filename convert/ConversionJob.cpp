@@ -67,7 +67,13 @@ int ConversionJob::Run(bool batch) {
     return -1;
   }
   if (streaming) {
-    return RunStreaming(batch);
+    // The index, the windows and the chunk buffers come from the heap.
+    try {
+      return RunStreaming(batch);
+    } catch (const std::bad_alloc&) {
+      Fail(text::kOutOfMemory3);
+      return -1;
+    }
   }
   if (!AllocateBuffers() || !GatherBlocks()) {
     return -1;

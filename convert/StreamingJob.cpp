@@ -220,28 +220,23 @@ int ConversionJob::RunStreaming(bool batch) {
   std::array<bool, ConversionState::kChannels> listed{};
   std::uint64_t offset = firstBlockPosition_ + index.copiedBefore.back();
   const std::size_t last = index.WindowCount();
-  try {
-    std::vector<int> percentages;
-    for (const ReadPoint& point : index.readPoints) percentages.push_back(point.percentage);
-    script.AddReading(percentages);
-    for (const SlowChannelHeader& header : converter_.headers_.slowHeaders) {
-      const std::int32_t c = header.channel();
-      if (!ConversionState::IsChannelNumber(c) || !state_.selected[Index(c)] || listed[Index(c)]) continue;
-      const auto slot = static_cast<std::size_t>(index.slotOf[Index(c)]);
-      const auto n = static_cast<std::uint32_t>(index.Cursor(last, slot).gathered);
-      if (n == 0) continue;
-      listed[Index(c)] = true;
-      const ComposedChannel layout(state_.firstBlock[Index(c)], offset, n, static_cast<std::uint32_t>(largest),
-                                   ticksPerBlock);
-      offset += layout.Bytes();
-      setup.channels.push_back({slot, layout});
-      script.AddChannel(c + 1, n, static_cast<std::uint32_t>(largest));
-    }
-    script.AddEnd();
-  } catch (const std::bad_alloc&) {
-    Fail(text::kOutOfMemory3);
-    return -1;
+  std::vector<int> percentages;
+  for (const ReadPoint& point : index.readPoints) percentages.push_back(point.percentage);
+  script.AddReading(percentages);
+  for (const SlowChannelHeader& header : converter_.headers_.slowHeaders) {
+    const std::int32_t c = header.channel();
+    if (!ConversionState::IsChannelNumber(c) || !state_.selected[Index(c)] || listed[Index(c)]) continue;
+    const auto slot = static_cast<std::size_t>(index.slotOf[Index(c)]);
+    const auto n = static_cast<std::uint32_t>(index.Cursor(last, slot).gathered);
+    if (n == 0) continue;
+    listed[Index(c)] = true;
+    const ComposedChannel layout(state_.firstBlock[Index(c)], offset, n, static_cast<std::uint32_t>(largest),
+                                 ticksPerBlock);
+    offset += layout.Bytes();
+    setup.channels.push_back({slot, layout});
+    script.AddChannel(c + 1, n, static_cast<std::uint32_t>(largest));
   }
+  script.AddEnd();
 
   setup.input = &input_;
   setup.output = &output_;
@@ -289,6 +284,7 @@ int ConversionJob::RunStreaming(bool batch) {
   if (outcome != StreamingPass::Outcome::Done) {
     switch (outcome) {
       case StreamingPass::Outcome::ReadFailed: Fail(text::kCantReadInput); break;
+      case StreamingPass::Outcome::OutOfMemory: Fail(text::kOutOfMemory3); break;
       case StreamingPass::Outcome::WriteFailed:
         Fail(text::FormatMessage(text::kCantWriteOutput, converter_.outputPath_.c_str()));
         break;

@@ -5,7 +5,7 @@
 #include <bit>
 #include <cstring>
 #include <new>
-#include <system_error>
+#include <exception>
 
 #include "convert/LaneSweep.h"
 
@@ -63,15 +63,21 @@ bool StreamingPass::Allocate() {
   return true;
 }
 
-bool StreamingPass::ReadWindow(std::size_t number, Window& window) {
+StreamingPass::Outcome StreamingPass::ReadWindow(std::size_t number, Window& window) {
   const WindowIndex& index = *setup_.index;
   const std::uint64_t start = index.starts[number];
   const std::uint64_t length = index.WindowEnd(number) - start;
   window.number = number;
   const std::int64_t got = setup_.input->ReadAt(start, window.bytes.get(), static_cast<std::size_t>(length));
   // A short read means the file was cut while we worked: its blocks are gone.
-  return got == static_cast<std::int64_t>(length) &&
-         ParseWindow(index, number, window.bytes.get(), setup_.gather, setup_.ticksPerSample, window.blocks);
+  if (got != static_cast<std::int64_t>(length)) return Outcome::ReadFailed;
+  try {
+    return ParseWindow(index, number, window.bytes.get(), setup_.gather, setup_.ticksPerSample, window.blocks)
+               ? Outcome::Done
+               : Outcome::ReadFailed;
+  } catch (const std::bad_alloc&) {
+    return Outcome::OutOfMemory;
+  }
 }
 
 StreamingPass::Outcome StreamingPass::CopyPassedThrough(const Window& window) {
@@ -194,7 +200,7 @@ void StreamingPass::StartWorkers() {
   for (std::size_t i = 0; i < wanted; ++i) {
     try {
       workers_.emplace_back(&StreamingPass::WorkerLoop, this, i);
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {
       break;  // fewer threads then; with none this thread does the work
     }
   }
@@ -217,9 +223,10 @@ StreamingPass::Outcome StreamingPass::Run(const std::function<void(std::uint64_t
   if (index.WindowCount() == 0) return Outcome::Done;
   StartWorkers();
   std::size_t current = 0;
-  if (!ReadWindow(index.WindowCount() - 1, windows_[current])) {
+  const Outcome first = ReadWindow(index.WindowCount() - 1, windows_[current]);
+  if (first != Outcome::Done) {
     StopWorkers();
-    return Outcome::ReadFailed;
+    return first;
   }
   for (std::size_t w = index.WindowCount(); w-- > 0;) {
     const Window& window = windows_[current];
@@ -234,7 +241,10 @@ StreamingPass::Outcome StreamingPass::Run(const std::function<void(std::uint64_t
     // While the workers align this window: the one before it, and this one's copies.
     const Outcome copied = CopyPassedThrough(window);
     if (copied != Outcome::Done) Fail(copied);
-    if (w > 0 && !failed_ && !ReadWindow(w - 1, windows_[1 - current])) Fail(Outcome::ReadFailed);
+    if (w > 0 && !failed_) {
+      const Outcome read = ReadWindow(w - 1, windows_[1 - current]);
+      if (read != Outcome::Done) Fail(read);
+    }
     if (workers_.empty()) {
       for (std::size_t g = 0; g < groups_.size(); ++g) {
         const std::uint64_t done = RunGroup(g, window, laneBuffers_[0]);

@@ -47,7 +47,7 @@ class StreamingPass {
     SweepStages stages;  // of the configured chain
     int jobs = 1;  // worker threads
   };
-  enum class Outcome { Done, ReadFailed, WriteFailed };
+  enum class Outcome { Done, ReadFailed, WriteFailed, OutOfMemory };
 
   explicit StreamingPass(Setup setup);
   ~StreamingPass();
@@ -77,7 +77,7 @@ class StreamingPass {
     std::unique_ptr<std::uint8_t[]> composed;
   };
 
-  bool ReadWindow(std::size_t number, Window& window);
+  Outcome ReadWindow(std::size_t number, Window& window);
   Outcome CopyPassedThrough(const Window& window);
   // Aligns and writes the channels of group g in the window; returns the samples done.
   std::uint64_t RunGroup(std::size_t g, const Window& window, LaneBuffers& buffers);
