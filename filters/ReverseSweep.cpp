@@ -103,84 +103,124 @@ bool ReverseSweep::Process(const std::int16_t* x, std::int16_t* y, std::uint32_t
 
 namespace {
 
-// Whole channels through L lanes: each lane takes the next channel when its own
-// is done, so channels of different lengths keep every lane busy.
-template <int L>
-void AlignLanes(const SweepStages& stages, std::span<std::int16_t* const> channels,
-                std::span<const std::uint32_t> lengths) {
+// A piece of work for a lane: count samples x[0 .. count-1] of a channel, aligned
+// into y, from the end. atEnd: x[count-1] is the channel's last sample, where the
+// sweep starts. channel (may be null) holds the states before and receives them
+// after; without one the lane starts from StartSweep.
+struct LaneJob {
+  const std::int16_t* x = nullptr;
+  std::int16_t* y = nullptr;
+  std::size_t count = 0;
+  bool atEnd = false;
+  SweepChannel* channel = nullptr;
+};
+
+void CopyLane(SweepLaneView to, SweepLaneView from, std::size_t stageCount) {
+  *to.next = *from.next;
+  for (std::size_t k = 0; k < stageCount; ++k) {
+    to.s1[k * to.stride] = from.s1[k * from.stride];
+    to.s2[k * to.stride] = from.s2[k * from.stride];
+  }
+}
+
+// Jobs through L lanes: each lane takes the next job when its own is done, so
+// jobs of different lengths keep every lane busy. next() gives a job with a count
+// above 0, or one with count 0 when there are no more.
+template <int L, class Next>
+void RunLanes(const SweepStages& stages, Next next) {
   struct Slot {
-    std::int16_t* data = nullptr;
-    std::size_t pos = 0;  // samples of the channel still to do: data[0 .. pos-1]
+    LaneJob job;
+    std::size_t pos = 0;  // samples of the job still to do: x[0 .. pos-1]
+    // A zero gap passed over; the channel's own when the job has a channel.
+    SweepSkip localSkip;
+    SweepSkip* skip = nullptr;
     // In a long run: the smallest state's exponent at the last block boundary.
     bool decaying = false;
     int lastExponent = 0;
   };
   std::array<Slot, L> slots{};
   SweepLanes<L> lanes;
-  std::size_t nextChannel = 0;
+  bool more = true;
   alignas(64) std::array<std::int16_t, kBlockSteps * L> in{};
   alignas(64) std::array<std::int16_t, kBlockSteps * L> out{};
   SweepRunContext run;
   run.allowSkip = true;
 
   for (;;) {
-    // Give finished lanes new channels; runs that near zero leave the lanes.
+    // Give finished lanes new jobs; long runs leave the lanes.
     bool anyActive = false;
     for (int l = 0; l < L; ++l) {
       Slot& s = slots[l];
+      const SweepLaneView lane = LaneOf(lanes, l);
       for (;;) {
         if (s.pos == 0) {
-          if (s.data != nullptr) {
-            s = Slot{};
-            lanes.Clear(l);  // an idle lane computes zeros, never subnormal numbers
+          if (s.job.count > 0) {
+            // Done: the channel keeps its states; the idle lane computes zeros,
+            // never subnormal numbers.
+            if (s.job.channel != nullptr) {
+              CopyLane(LaneOf(s.job.channel->lane, 0), lane, stages.count);
+              s.job.channel->remaining -= static_cast<std::uint32_t>(s.job.count);
+            }
+            s.job = LaneJob{};
+            lanes.Clear(l);
           }
-          while (nextChannel < channels.size() && lengths[nextChannel] == 0) ++nextChannel;
-          if (nextChannel == channels.size()) break;
-          std::int16_t* data = channels[nextChannel];
-          const std::size_t n = lengths[nextChannel];
-          ++nextChannel;
-          data[n - 1] = StartSweep(stages, data[n - 1], LaneOf(lanes, l));
-          s.data = data;
-          s.pos = n - 1;
+          if (!more) break;
+          s.job = next();
+          if (s.job.count == 0) {
+            more = false;
+            break;
+          }
+          s.pos = s.job.count;
+          s.decaying = false;
+          s.skip = &s.localSkip;
+          s.localSkip.active = false;
+          if (s.job.channel != nullptr) {
+            CopyLane(lane, LaneOf(s.job.channel->lane, 0), stages.count);
+            s.skip = &s.job.channel->skip;
+          }
+          if (s.job.atEnd) {
+            s.skip->active = false;
+            s.job.y[s.pos - 1] = StartSweep(stages, s.job.x[s.pos - 1], lane);
+            --s.pos;
+          }
           continue;
         }
-        const std::int16_t value = s.data[s.pos - 1];
-        if (RunBelow(s.data, s.pos, value, kLongRun) < kLongRun) {
+        const std::int16_t* x = s.job.x;
+        std::int16_t* y = s.job.y;
+        if (s.skip->active) {
+          // A gap passed over in an earlier chunk goes on here: its samples are 0,
+          // and the first one after it is worked out from the bounds.
+          const std::size_t r = RunBelow(x, s.pos, 0, s.pos);
+          std::fill(y + (s.pos - r), y + s.pos, std::int16_t{0});
+          s.skip->steps += r;
+          s.pos -= r;
+          if (s.pos > 0) {
+            y[s.pos - 1] = FinishSkip(stages, lane, *s.skip, x[s.pos - 1]);
+            --s.pos;
+          }
+          continue;
+        }
+        const std::int16_t value = x[s.pos - 1];
+        if (RunBelow(x, s.pos, value, kLongRun) < kLongRun) {
           s.decaying = false;
           break;
         }
-        if (value == 0) {
-          // A zero run whose states are already small enough is passed over at once.
-          run.Reset();
-          if (StartSkip(stages, LaneOf(lanes, l), run.skip)) {
-            const std::size_t r = RunBelow(s.data, s.pos, value, s.pos);
-            std::fill(s.data + (s.pos - r), s.data + s.pos, std::int16_t{0});
-            s.pos -= r;
-            s.decaying = false;
-            if (s.pos > 0) {
-              s.data[s.pos - 1] =
-                  FinishSkip(stages, LaneOf(lanes, l), run.skip, s.data[s.pos - 1]);
-              --s.pos;
-            }
-            run.skip.active = false;
-            continue;
-          }
+        if (value == 0 && StartSkip(stages, lane, *s.skip)) {
+          // A zero run whose states are already small enough is passed over at
+          // once (the branch above finishes it).
+          continue;
         }
         const int exponent = SmallestExponent(stages, lanes, l);
         const int pace = s.decaying ? std::min(exponent - s.lastExponent, 0) : 0;
         s.decaying = true;
         s.lastExponent = exponent;
         if (exponent + pace >= kLaneFloor) break;
-        const std::size_t r = RunBelow(s.data, s.pos, value, s.pos);
+        const std::size_t r = RunBelow(x, s.pos, value, s.pos);
         run.Reset();
-        SweepRun(stages, LaneOf(lanes, l), run, value, s.data + (s.pos - 1), r);
+        SweepRun(stages, lane, run, value, y + (s.pos - 1), r);
         s.pos -= r;
         s.decaying = false;
-        if (run.skip.active && s.pos > 0) {
-          // The first sample after a gap that was passed over.
-          s.data[s.pos - 1] = FinishSkip(stages, LaneOf(lanes, l), run.skip, s.data[s.pos - 1]);
-          --s.pos;
-        }
+        if (run.skip.active) *s.skip = run.skip;  // finished by the branch above
       }
       if (s.pos > 0) anyActive = true;
     }
@@ -196,17 +236,31 @@ void AlignLanes(const SweepStages& stages, std::span<std::int16_t* const> channe
         for (std::size_t t = 0; t < steps; ++t) in[t * L + l] = 0;
         continue;
       }
-      const std::int16_t* x = s.data + (s.pos - 1);
+      const std::int16_t* x = s.job.x + (s.pos - 1);
       for (std::size_t t = 0; t < steps; ++t) in[t * L + l] = x[-static_cast<std::ptrdiff_t>(t)];
     }
     SweepSteps<L>(stages, lanes, in.data(), out.data(), steps);
     for (int l = 0; l < L; ++l) {
       Slot& s = slots[l];
       if (s.pos == 0) continue;
-      std::int16_t* y = s.data + (s.pos - 1);
+      std::int16_t* y = s.job.y + (s.pos - 1);
       for (std::size_t t = 0; t < steps; ++t) y[-static_cast<std::ptrdiff_t>(t)] = out[t * L + l];
       s.pos -= steps;
     }
+  }
+}
+
+// Picks the lane count for busy jobs (those with samples) and runs them.
+template <class Next>
+void RunJobs(const SweepStages& stages, std::size_t busy, Next next) {
+  if (busy >= 8) {
+    RunLanes<8>(stages, next);
+  } else if (busy >= 3) {
+    RunLanes<4>(stages, next);
+  } else if (busy == 2) {
+    RunLanes<2>(stages, next);
+  } else if (busy == 1) {
+    RunLanes<1>(stages, next);
   }
 }
 
@@ -222,15 +276,39 @@ bool AlignChannelsInPlace(const FilterIPP& chain, std::span<std::int16_t* const>
   if (!stages.usable) return false;
   const auto busy = static_cast<std::size_t>(
       std::count_if(lengths.begin(), lengths.end(), [](std::uint32_t n) { return n > 0; }));
-  if (busy >= 8) {
-    AlignLanes<8>(stages, channels, lengths);
-  } else if (busy >= 3) {
-    AlignLanes<4>(stages, channels, lengths);
-  } else if (busy == 2) {
-    AlignLanes<2>(stages, channels, lengths);
-  } else if (busy == 1) {
-    AlignLanes<1>(stages, channels, lengths);
+  std::size_t i = 0;
+  RunJobs(stages, busy, [&]() {
+    while (i < channels.size() && lengths[i] == 0) ++i;
+    if (i == channels.size()) return LaneJob{};
+    const LaneJob job{channels[i], channels[i], lengths[i], true, nullptr};
+    ++i;
+    return job;
+  });
+  return true;
+}
+
+bool SweepChunks(const SweepStages& stages, std::span<const SweepChunk> chunks) {
+  if (!stages.usable) return false;
+  std::size_t busy = 0;
+  for (std::size_t i = 0; i < chunks.size(); ++i) {
+    const SweepChunk& c = chunks[i];
+    if (c.channel == nullptr) return false;
+    if (static_cast<std::uint64_t>(c.start) + c.count != c.channel->remaining) return false;
+    if (c.count == 0) continue;
+    if (c.x == nullptr || c.y == nullptr) return false;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (chunks[j].channel == c.channel && chunks[j].count > 0) return false;
+    }
+    ++busy;
   }
+  std::size_t i = 0;
+  RunJobs(stages, busy, [&]() {
+    while (i < chunks.size() && chunks[i].count == 0) ++i;
+    if (i == chunks.size()) return LaneJob{};
+    const SweepChunk& c = chunks[i];
+    ++i;
+    return LaneJob{c.x, c.y, c.count, c.channel->remaining == c.channel->length, c.channel};
+  });
   return true;
 }
 

@@ -63,4 +63,33 @@ inline constexpr std::size_t kSweepLanes = 8;
 bool AlignChannelsInPlace(const FilterIPP& chain, std::span<std::int16_t* const> channels,
                           std::span<const std::uint32_t> lengths);
 
+// One channel's place in a sweep fed in chunks, several channels at a time
+// (SweepChunks): states, look-ahead and a zero gap being passed over.
+struct SweepChannel {
+  explicit SweepChannel(std::uint32_t n) : remaining(n), length(n) {}
+  SweepLanes<1> lane;
+  SweepSkip skip;
+  std::uint32_t remaining;  // samples not yet processed: the next chunk ends here
+  std::uint32_t length;
+};
+
+// A chunk of one channel: x points at sample `start` and holds count samples,
+// y receives the aligned ones (y may be x).
+struct SweepChunk {
+  SweepChannel* channel = nullptr;
+  const std::int16_t* x = nullptr;
+  std::int16_t* y = nullptr;
+  std::uint32_t start = 0;
+  std::uint32_t count = 0;
+};
+
+// Aligns a chunk of each of several channels, the channels side by side in the
+// vector lanes; each channel continues exactly as ReverseSweep::Process would with
+// the same chunks. stages from SweepStages::FromChain (once per chain). Only reads
+// stages, so several threads may call it at once on different channels. False,
+// with nothing done, when a chunk does not end at its channel's remaining(), a
+// pointer is null while count is above 0, a channel has two chunks with samples,
+// or stages are not usable.
+bool SweepChunks(const SweepStages& stages, std::span<const SweepChunk> chunks);
+
 }  // namespace zentrel

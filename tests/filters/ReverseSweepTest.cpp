@@ -602,6 +602,82 @@ TEST(SweepSkip, PassedOverGapsGiveTheStepByStepResult) {
   }
 }
 
+// Channels fed a chunk at a time, side by side: chunks of random sizes, some
+// channels left out of some calls, channels of different lengths, and gaps that
+// span chunks (passed over in one call, finished in a later one).
+TEST(SweepChunks, ChannelsFedInChunksSideBySideEqualTheStepByStepPath) {
+  std::vector<ChainCase> chains = SomeChains();
+  chains.push_back({"every stage at 100 Hz", EveryStageAt100Hz, 100});
+  gen::Random random(21);
+  for (const ChainCase& c : chains) {
+    const FilterIPP chain = Configured(c);
+    const SweepStages stages = SweepStages::FromChain(chain);
+    std::vector<Samples> inputs;
+    for (std::size_t j = 0; j < 11; ++j) {
+      inputs.push_back(FieldPotential(static_cast<std::size_t>(random.Between(1, 9000)), j,
+                                      static_cast<double>(c.rate)));
+    }
+    Samples gap = FieldPotential(3000, 50, static_cast<double>(c.rate));
+    gap.resize(gap.size() + 120000, 0);
+    const Samples tail = FieldPotential(3000, 51, static_cast<double>(c.rate));
+    gap.insert(gap.end(), tail.begin(), tail.end());
+    inputs.push_back(gap);
+    inputs.push_back(Samples(100000, 0));
+
+    std::vector<Samples> outputs(inputs.size());
+    std::vector<SweepChannel> channels;
+    for (std::size_t j = 0; j < inputs.size(); ++j) {
+      outputs[j].assign(inputs[j].size(), 4321);
+      channels.emplace_back(static_cast<std::uint32_t>(inputs[j].size()));
+    }
+    for (bool more = true; more;) {
+      std::vector<SweepChunk> chunks;
+      more = false;
+      for (std::size_t j = 0; j < inputs.size(); ++j) {
+        SweepChannel& channel = channels[j];
+        if (channel.remaining == 0) continue;
+        more = true;
+        const auto wanted = static_cast<std::uint32_t>(random.Between(0, 40000));
+        const std::uint32_t count = std::min(wanted % 5 == 0 ? 0u : wanted, channel.remaining);
+        const std::uint32_t start = channel.remaining - count;
+        chunks.push_back({&channel, inputs[j].data() + start, outputs[j].data() + start, start, count});
+      }
+      ASSERT_TRUE(SweepChunks(stages, chunks));
+    }
+    for (std::size_t j = 0; j < inputs.size(); ++j) {
+      ExpectSame(outputs[j], StepByStep(chain, inputs[j]), c.name + ", channel " + std::to_string(j));
+    }
+  }
+}
+
+TEST(SweepChunks, RefusesChunksOutOfOrder) {
+  const FilterIPP chain = Configured({"defaults", [](FilterSettings&) {}});
+  const SweepStages stages = SweepStages::FromChain(chain);
+  const Samples x = FieldPotential(100, 5);
+  Samples y(100, 77);
+  SweepChannel a(100);
+  SweepChannel b(100);
+  const std::vector<std::vector<SweepChunk>> refused = {
+      {{&a, x.data(), y.data(), 0, 50}},                                  // does not end at 100
+      {{&a, x.data() + 50, y.data() + 50, 50, 50}, {&a, x.data() + 50, y.data() + 50, 50, 50}},
+      {{&a, nullptr, y.data(), 0, 100}},
+      {{nullptr, x.data(), y.data(), 0, 100}},
+      {{&a, x.data(), y.data(), 0, 100}, {&b, x.data(), y.data(), 0, 99}},
+  };
+  for (const auto& chunks : refused) {
+    EXPECT_FALSE(SweepChunks(stages, chunks));
+    EXPECT_EQ(y, Samples(100, 77));
+    EXPECT_EQ(a.remaining, 100u);
+  }
+  SweepStages unusable = stages;
+  unusable.usable = false;
+  const SweepChunk whole{&a, x.data(), y.data(), 0, 100};
+  EXPECT_FALSE(SweepChunks(unusable, {&whole, 1}));
+  EXPECT_TRUE(SweepChunks(stages, {&whole, 1}));
+  EXPECT_EQ(a.remaining, 0u);
+  EXPECT_EQ(y, StepByStep(chain, x));
+}
+
 // The integer product against the processor's multiplication, bit for bit, where
 // operands or results are subnormal or near them.
 TEST(ExactProduct, EqualsTheHardwareProductNearUnderflow) {
