@@ -1,8 +1,8 @@
 // Speed of the reverse pass in ns per sample: the step-by-step path (Oversample,
 // ApplyReverse, Decimate with work arrays made once), the single-channel sweep
-// (whole and in chunks), channels interleaved in the vector lanes, and channels
-// that are mostly a zero-filled gap against ordinary data. Compare a row with the
-// step-by-step row of the same input and chain.
+// (whole and in chunks), channels interleaved in the vector lanes (whole and in
+// chunks), on field potentials and on channels that are mostly a zero-filled gap.
+// Compare a row with the step-by-step row of the same input and chain.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -136,6 +136,28 @@ void Interleaved(benchmark::State& state) {
   });
 }
 
+void InterleavedChunks(benchmark::State& state) {
+  const SweepStages stages = SweepStages::FromChain(Chain(state.range(0)));
+  Measure(state, [&stages](const FilterIPP&, std::vector<std::vector<std::int16_t>>& channels) {
+    std::vector<SweepChannel> sweeps;
+    for (auto& x : channels) sweeps.emplace_back(static_cast<std::uint32_t>(x.size()));
+    for (bool more = true; more;) {
+      std::vector<SweepChunk> chunks;
+      more = false;
+      for (std::size_t j = 0; j < channels.size(); ++j) {
+        SweepChannel& sweep = sweeps[j];
+        if (sweep.remaining == 0) continue;
+        more = true;
+        const std::uint32_t count = std::min(kChunk, sweep.remaining);
+        const std::uint32_t start = sweep.remaining - count;
+        std::int16_t* x = channels[j].data() + start;
+        chunks.push_back({&sweep, x, x, start, count});
+      }
+      SweepChunks(stages, chunks);
+    }
+  });
+}
+
 void Arguments(benchmark::internal::Benchmark* b) {
   b->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 }
@@ -144,6 +166,7 @@ BENCHMARK(StepByStep)->Apply(Arguments);
 BENCHMARK(SingleSweep)->Apply(Arguments);
 BENCHMARK(ChunkedSweep)->Apply(Arguments);
 BENCHMARK(Interleaved)->Apply(Arguments);
+BENCHMARK(InterleavedChunks)->Apply(Arguments);
 
 }  // namespace
 }  // namespace zentrel
