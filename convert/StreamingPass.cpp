@@ -245,6 +245,9 @@ StreamingPass::Outcome StreamingPass::Run(const std::function<void(std::uint64_t
       const Outcome read = ReadWindow(w - 1, windows_[1 - current]);
       if (read != Outcome::Done) Fail(read);
     }
+    if (w > 1) {
+      setup_.input->WillNeed(index.starts[w - 2], index.starts[w - 1] - index.starts[w - 2]);
+    }
     if (workers_.empty()) {
       for (std::size_t g = 0; g < groups_.size(); ++g) {
         const std::uint64_t done = RunGroup(g, window, laneBuffers_[0]);

@@ -102,6 +102,14 @@ std::int64_t InputFile::ReadAt(std::uint64_t offset, void* data, std::size_t n) 
   return static_cast<std::int64_t>(done);
 }
 
+void InputFile::WillNeed(std::uint64_t offset, std::uint64_t n) const {
+  if (file_ == nullptr || offset > static_cast<std::uint64_t>(INT64_MAX) || n > static_cast<std::uint64_t>(INT64_MAX)) {
+    return;
+  }
+  // Only advice: a failure changes nothing but the speed.
+  (void)::posix_fadvise(::fileno(file_), static_cast<off_t>(offset), static_cast<off_t>(n), POSIX_FADV_WILLNEED);
+}
+
 void InputFile::Close() {
   if (file_ != nullptr) {
     std::fclose(file_);

@@ -35,6 +35,9 @@ class InputFile {
   // from several threads at once. Returns the count read, fewer than n only at the
   // end of the file, or -1 on a read error (Failed() is not changed).
   std::int64_t ReadAt(std::uint64_t offset, void* data, std::size_t n) const;
+  // Tells the system that n bytes at offset will be read soon, so that they can
+  // come from the disk meanwhile (reads going backwards get no read-ahead).
+  void WillNeed(std::uint64_t offset, std::uint64_t n) const;
 
  private:
   std::FILE* file_ = nullptr;
