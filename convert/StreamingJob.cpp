@@ -285,6 +285,7 @@ int ConversionJob::RunStreaming(bool batch) {
     switch (outcome) {
       case StreamingPass::Outcome::ReadFailed: Fail(text::kCantReadInput); break;
       case StreamingPass::Outcome::OutOfMemory: Fail(text::kOutOfMemory3); break;
+      case StreamingPass::Outcome::SweepRefused: Fail(text::kFilterInitFailed); break;
       case StreamingPass::Outcome::WriteFailed:
         Fail(text::FormatMessage(text::kCantWriteOutput, converter_.outputPath_.c_str()));
         break;

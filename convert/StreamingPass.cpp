@@ -7,7 +7,6 @@
 #include <new>
 #include <exception>
 
-#include "convert/LaneSweep.h"
 
 namespace zentrel {
 
@@ -26,10 +25,11 @@ std::vector<std::vector<std::size_t>> MakeGroups(std::size_t channels, std::size
 }  // namespace
 
 StreamingPass::StreamingPass(Setup setup) : setup_(std::move(setup)) {
-  lanes_ = static_cast<std::size_t>(LaneSweep::kMaxLanes);
+  lanes_ = kSweepLanes;
   const std::size_t jobs = static_cast<std::size_t>(std::max(setup_.jobs, 1));
   groups_ = MakeGroups(setup_.channels.size(), lanes_, jobs);
-  sweeps_.resize(setup_.channels.size());
+  sweeps_.reserve(setup_.channels.size());
+  for (const Channel& channel : setup_.channels) sweeps_.emplace_back(channel.layout.Samples());
 }
 
 StreamingPass::~StreamingPass() { StopWorkers(); }
@@ -130,7 +130,7 @@ std::uint64_t StreamingPass::RunGroup(std::size_t g, const Window& window, LaneB
     std::uint64_t end = 0;    // one after the next sample to align
     std::size_t upper = 0;
   };
-  std::array<Work, LaneSweep::kMaxLanes> work{};
+  std::array<Work, kSweepLanes> work{};
   std::uint64_t done = 0;
   for (std::size_t j = 0; j < group.size(); ++j) {
     const StreamingPass::Channel& channel = setup_.channels[group[j]];
@@ -138,8 +138,8 @@ std::uint64_t StreamingPass::RunGroup(std::size_t g, const Window& window, LaneB
     work[j].end = index.Cursor(window.number + 1, channel.slot).gathered;
     work[j].upper = window.blocks.gathered[channel.slot].size();
   }
-  std::array<SweepLane, LaneSweep::kMaxLanes> lanes{};
-  std::array<std::size_t, LaneSweep::kMaxLanes> laneChannel{};
+  std::array<SweepChunk, kSweepLanes> chunks{};
+  std::array<std::size_t, kSweepLanes> chunkChannel{};
   for (;;) {
     if (failed_.load(std::memory_order_relaxed)) return done;
     std::size_t count = 0;
@@ -150,25 +150,28 @@ std::uint64_t StreamingPass::RunGroup(std::size_t g, const Window& window, LaneB
       const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(kChunkSamples, w.end - w.start));
       std::int16_t* x = buffers.samples.get() + j * kChunkSamples;
       Gather(window.blocks.gathered[channel.slot], window.bytes.get(), w.end - n, n, w.upper, x);
-      lanes[count] = {&sweeps_[group[j]], x, x, n, w.end == channel.layout.Samples()};
-      laneChannel[count] = j;
+      chunks[count] = {&sweeps_[group[j]], x, x, static_cast<std::uint32_t>(w.end - n), n};
+      chunkChannel[count] = j;
       ++count;
     }
     if (count == 0) return done;
-    LaneSweep::Run(setup_.stages, std::span<const SweepLane>(lanes.data(), count));
+    if (!SweepChunks(setup_.stages, std::span<const SweepChunk>(chunks.data(), count))) {
+      Fail(Outcome::SweepRefused);
+      return done;
+    }
     for (std::size_t l = 0; l < count; ++l) {
-      const std::size_t j = laneChannel[l];
+      const std::size_t j = chunkChannel[l];
       Work& w = work[j];
       const ComposedChannel& layout = setup_.channels[group[j]].layout;
-      const auto start = static_cast<std::uint32_t>(w.end - lanes[l].count);
+      const std::uint32_t start = chunks[l].start;
       std::uint8_t* out = buffers.composed.get() + j * composedStride;
-      const std::size_t bytes = layout.Compose(lanes[l].y, start, lanes[l].count, out);
+      const std::size_t bytes = layout.Compose(chunks[l].y, start, chunks[l].count, out);
       if (!setup_.output->WriteAt(layout.OffsetOf(start), out, bytes)) {
         Fail(Outcome::WriteFailed);
         return done;
       }
       w.end = start;
-      done += lanes[l].count;
+      done += chunks[l].count;
     }
   }
 }

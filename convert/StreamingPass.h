@@ -2,8 +2,9 @@
 // from the end of the file towards its start. The calling thread reads and walks
 // each window and copies its passed-through blocks to their place in the output;
 // worker threads meanwhile take groups of aligned channels, gather each channel's
-// samples of the window (zeros in its gaps), align them a chunk at a time in vector
-// lanes, and write the composed blocks at their place. Memory stays at two windows
+// samples of the window (zeros in its gaps), align them a chunk at a time side by
+// side in the sweep's vector lanes (SweepChunks), and write the composed blocks at
+// their place. Memory stays at two windows
 // and a few chunks per worker, whatever the length of the recording.
 #pragma once
 
@@ -22,7 +23,7 @@
 #include "convert/ConversionState.h"
 #include "convert/WindowIndex.h"
 #include "datafile/BinaryFile.h"
-#include "convert/LaneSweep.h"
+#include "filters/ReverseSweep.h"
 #include "filters/SweepStages.h"
 
 namespace zentrel {
@@ -47,7 +48,8 @@ class StreamingPass {
     SweepStages stages;  // of the configured chain
     int jobs = 1;  // worker threads
   };
-  enum class Outcome { Done, ReadFailed, WriteFailed, OutOfMemory };
+  // SweepRefused: the sweep refused its chunks (never for a configured chain).
+  enum class Outcome { Done, ReadFailed, WriteFailed, OutOfMemory, SweepRefused };
 
   explicit StreamingPass(Setup setup);
   ~StreamingPass();
@@ -90,7 +92,7 @@ class StreamingPass {
 
   Setup setup_;
   std::vector<std::vector<std::size_t>> groups_;  // indices into setup_.channels
-  std::vector<ChannelSweepState> sweeps_;         // per channel
+  std::vector<SweepChannel> sweeps_;              // per channel
   std::array<Window, 2> windows_;
   std::unique_ptr<std::uint8_t[]> copied_;
   std::size_t copiedCapacity_ = 0;

@@ -1,16 +1,17 @@
-// Several channels aligned side by side a chunk at a time give each channel the
-// samples the step-by-step path gives it: for channels of different lengths and
-// shapes (runs of equal samples at the end, the start and across chunk borders),
-// any chunking, one to eight lanes, and several chains.
+// Several channels aligned side by side a chunk at a time, as the streaming pass
+// feeds them to the sweep, give each channel the samples the step-by-step path
+// gives it: for channels of different lengths and shapes (runs of equal samples at
+// the end, the start and across chunk borders, long zero stretches), any chunking,
+// one to eight channels per call, and several chains.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
 
 #include "KdrTestSupport.h"
-#include "convert/LaneSweep.h"
 #include "filters/FilterIPP.h"
 #include "filters/MessageSink.h"
+#include "filters/ReverseSweep.h"
 
 namespace zentrel::test {
 namespace {
@@ -57,7 +58,7 @@ std::vector<std::int16_t> Shape(int kind, std::size_t n, int seed) {
   return x;
 }
 
-TEST(LaneSweep, ChunksSideBySideMatchTheStepByStepPath) {
+TEST(SweepChunks, ChunksSideBySideMatchTheStepByStepPath) {
   FilterSettings every;
   every.separatorEnabled = true;
   every.separatorType = FilterType::Elliptic;
@@ -73,7 +74,7 @@ TEST(LaneSweep, ChunksSideBySideMatchTheStepByStepPath) {
     const FilterIPP chain = Chain(settings);
     const SweepStages stages = SweepStages::FromChain(chain);
     ASSERT_TRUE(stages.usable);
-    for (int lanes = 1; lanes <= LaneSweep::kMaxLanes; ++lanes) {
+    for (int lanes = 1; lanes <= static_cast<int>(kSweepLanes); ++lanes) {
       SCOPED_TRACE("lanes " + std::to_string(lanes));
       std::vector<std::vector<std::int16_t>> channels, expected, got;
       for (int l = 0; l < lanes; ++l) {
@@ -84,22 +85,25 @@ TEST(LaneSweep, ChunksSideBySideMatchTheStepByStepPath) {
       }
       // Each channel goes backwards in chunks of its own random sizes; a call takes
       // the next chunk of every channel not yet done.
-      std::vector<ChannelSweepState> states(static_cast<std::size_t>(lanes));
+      std::vector<SweepChannel> sweeps;
       std::vector<std::size_t> left(static_cast<std::size_t>(lanes));
-      for (int l = 0; l < lanes; ++l) left[static_cast<std::size_t>(l)] = got[static_cast<std::size_t>(l)].size();
+      for (int l = 0; l < lanes; ++l) {
+        const auto i = static_cast<std::size_t>(l);
+        sweeps.emplace_back(static_cast<std::uint32_t>(got[i].size()));
+        left[i] = got[i].size();
+      }
       for (;;) {
-        std::vector<SweepLane> call;
-        std::vector<std::int16_t> scratch;
+        std::vector<SweepChunk> call;
         for (std::size_t l = 0; l < left.size(); ++l) {
           if (left[l] == 0) continue;
           const std::size_t count = std::min<std::size_t>(left[l], 1 + random() % 3000);
           const std::size_t start = left[l] - count;
-          call.push_back({&states[l], got[l].data() + start, got[l].data() + start,
-                          static_cast<std::uint32_t>(count), left[l] == got[l].size()});
+          call.push_back({&sweeps[l], got[l].data() + start, got[l].data() + start,
+                          static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(count)});
           left[l] = start;
         }
         if (call.empty()) break;
-        LaneSweep::Run(stages, call);
+        ASSERT_TRUE(SweepChunks(stages, call));
       }
       for (int l = 0; l < lanes; ++l) {
         const auto i = static_cast<std::size_t>(l);
