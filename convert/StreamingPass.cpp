@@ -103,13 +103,15 @@ void StreamingPass::Gather(const std::vector<GatheredPiece>& pieces, const std::
   const std::uint64_t end = start + count;
   // upper: pieces [0, upper) begin before end; later ones were gathered already.
   while (upper > 0 && pieces[upper - 1].position >= end) --upper;
-  std::fill(x, x + count, std::int16_t{0});
+  // Pieces from the last towards the first; what lies between them is gap.
+  std::uint64_t filledFrom = end;
   for (std::size_t k = upper; k > 0; --k) {
     const GatheredPiece& piece = pieces[k - 1];
     const std::uint64_t pieceEnd = piece.position + piece.samples;
     if (pieceEnd <= start) break;
     const std::uint64_t from = std::max(start, piece.position);
     const std::uint64_t to = std::min(end, pieceEnd);
+    std::fill(x + (to - start), x + (filledFrom - start), std::int16_t{0});
     const std::uint8_t* source = bytes + piece.byteOffset + 2 * (from - piece.position);
     std::int16_t* target = x + (from - start);
     const std::size_t n = static_cast<std::size_t>(to - from);
@@ -118,7 +120,9 @@ void StreamingPass::Gather(const std::vector<GatheredPiece>& pieces, const std::
     } else {
       for (std::size_t i = 0; i < n; ++i) target[i] = le::ReadI16(source + 2 * i);
     }
+    filledFrom = from;
   }
+  std::fill(x, x + (filledFrom - start), std::int16_t{0});
 }
 
 std::uint64_t StreamingPass::RunGroup(std::size_t g, const Window& window, LaneBuffers& buffers) {
