@@ -184,21 +184,53 @@ void StreamingPass::Fail(Outcome outcome) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!failed_) outcome_ = outcome;
   failed_ = true;
+  changed_.notify_all();
+}
+
+bool StreamingPass::NextTask(std::size_t& group) {
+  bool found = false;
+  for (std::size_t g = 0; g < groups_.size(); ++g) {
+    if (groupBusy_[g] || groupWindow_[g] == kNoWindow) continue;
+    const Window& window = SlotOf(groupWindow_[g]);
+    if (!window.loaded || window.number != groupWindow_[g]) continue;
+    if (!found || groupWindow_[g] > groupWindow_[group]) {
+      group = g;
+      found = true;
+    }
+  }
+  return found;
+}
+
+void StreamingPass::RunTask(std::size_t g, LaneBuffers& buffers) {
+  Window* window = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    window = &SlotOf(groupWindow_[g]);
+  }
+  const std::uint64_t done = failed_ ? 0 : RunGroup(g, *window, buffers);
+  std::lock_guard<std::mutex> lock(mutex_);
+  doneSamples_ += done;
+  ++window->groupsDone;
+  groupBusy_[g] = false;
+  if (groupWindow_[g] == 0) {
+    groupWindow_[g] = kNoWindow;
+    ++groupsFinished_;
+  } else {
+    --groupWindow_[g];
+  }
+  changed_.notify_all();
 }
 
 void StreamingPass::WorkerLoop(std::size_t worker) {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [&] { return stop_ || nextGroup_ < groupCount_; });
+    std::size_t g = 0;
+    changed_.wait(lock, [&] { return stop_ || NextTask(g); });
     if (stop_) return;
-    const std::size_t g = nextGroup_++;
-    const Window* window = current_;
+    groupBusy_[g] = true;
     lock.unlock();
-    const std::uint64_t done = RunGroup(g, *window, laneBuffers_[worker]);
+    RunTask(g, laneBuffers_[worker]);
     lock.lock();
-    doneSamples_ += done;
-    ++groupsDone_;
-    finished_.notify_all();
   }
 }
 
@@ -218,68 +250,83 @@ void StreamingPass::StopWorkers() {
     std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;
   }
-  wake_.notify_all();
+  changed_.notify_all();
   for (std::thread& worker : workers_) worker.join();
   workers_.clear();
 }
 
 StreamingPass::Outcome StreamingPass::Run(const std::function<void(std::uint64_t, std::uint64_t)>& progress) {
   const WindowIndex& index = *setup_.index;
+  const std::size_t windows = index.WindowCount();
   std::uint64_t total = 0;
   for (const Channel& channel : setup_.channels) total += channel.layout.Samples();
-  if (index.WindowCount() == 0) return Outcome::Done;
+  if (windows == 0) return Outcome::Done;
+  groupWindow_.assign(groups_.size(), windows - 1);
+  groupBusy_.assign(groups_.size(), false);
   StartWorkers();
-  std::size_t current = 0;
-  const Outcome first = ReadWindow(index.WindowCount() - 1, windows_[current]);
-  if (first != Outcome::Done) {
-    StopWorkers();
-    return first;
-  }
-  for (std::size_t w = index.WindowCount(); w-- > 0;) {
-    const Window& window = windows_[current];
+
+  std::uint64_t reported = 0;
+  // Until ready() holds: with workers, reports their progress as they book it;
+  // without, runs the groups' tasks here.
+  const auto waitUntil = [&](const auto& ready) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      if (doneSamples_ != reported) {
+        reported = doneSamples_;
+        lock.unlock();
+        progress(reported, total);
+        lock.lock();
+        continue;
+      }
+      if (ready() || failed_) return;
+      std::size_t g = 0;
+      if (workers_.empty() && NextTask(g)) {
+        groupBusy_[g] = true;
+        lock.unlock();
+        RunTask(g, laneBuffers_[0]);
+        lock.lock();
+        continue;
+      }
+      changed_.wait(lock);
+    }
+  };
+
+  // Windows are read from the last to the first; a slot is reused once every
+  // group has finished the window it held and its copies are written.
+  for (std::size_t w = windows; w-- > 0 && !failed_;) {
+    Window& slot = SlotOf(w);
+    waitUntil([&] { return !slot.loaded || (slot.copied && slot.groupsDone == groups_.size()); });
+    if (failed_) break;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      current_ = &window;
-      nextGroup_ = 0;
-      groupsDone_ = 0;
-      groupCount_ = groups_.size();
+      slot.loaded = false;
     }
-    wake_.notify_all();
-    // While the workers align this window: the one before it, and this one's copies.
-    const Outcome copied = CopyPassedThrough(window);
-    if (copied != Outcome::Done) Fail(copied);
-    if (w > 0 && !failed_) {
-      const Outcome read = ReadWindow(w - 1, windows_[1 - current]);
-      if (read != Outcome::Done) Fail(read);
+    const Outcome read = ReadWindow(w, slot);
+    if (read != Outcome::Done) {
+      Fail(read);
+      break;
     }
-    if (w > 1) {
-      setup_.input->WillNeed(index.starts[w - 2], index.starts[w - 1] - index.starts[w - 2]);
-    }
-    if (workers_.empty()) {
-      for (std::size_t g = 0; g < groups_.size(); ++g) {
-        const std::uint64_t done = RunGroup(g, window, laneBuffers_[0]);
-        doneSamples_ += done;
-        progress(doneSamples_, total);
-      }
+    {
       std::lock_guard<std::mutex> lock(mutex_);
-      nextGroup_ = groupCount_;
-      groupsDone_ = groupCount_;
-    } else {
-      std::unique_lock<std::mutex> lock(mutex_);
-      std::uint64_t reported = doneSamples_;
-      while (groupsDone_ < groupCount_) {
-        finished_.wait(lock);
-        if (doneSamples_ != reported) {
-          reported = doneSamples_;
-          lock.unlock();
-          progress(reported, total);
-          lock.lock();
-        }
-      }
+      slot.loaded = true;
+      slot.copied = false;
+      slot.groupsDone = 0;
     }
-    if (failed_) break;
-    current = 1 - current;
+    changed_.notify_all();
+    if (w > 0) setup_.input->WillNeed(index.starts[w - 1], index.starts[w] - index.starts[w - 1]);
+    const Outcome copied = CopyPassedThrough(slot);
+    if (copied != Outcome::Done) {
+      Fail(copied);
+      break;
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      slot.copied = true;
+    }
+    changed_.notify_all();
   }
+  waitUntil([&] { return groupsFinished_ == groups_.size(); });
+  // After a failure the workers end the groups they hold (they stop at once) first.
   StopWorkers();
   return failed_ ? outcome_ : Outcome::Done;
 }

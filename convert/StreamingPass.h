@@ -72,7 +72,12 @@ class StreamingPass {
     std::unique_ptr<std::uint8_t[]> bytes;
     WindowBlocks blocks;
     std::size_t number = 0;
+    bool loaded = false;         // read and walked; its groups may start
+    bool copied = false;         // its passed-through blocks are written
+    std::size_t groupsDone = 0;  // groups that have finished it
   };
+  // Windows held at once: one being finished, one being aligned, one being read.
+  static constexpr std::size_t kWindowSlots = 3;
   // One thread's chunk buffers: samples and composed bytes for each lane.
   struct LaneBuffers {
     std::unique_ptr<std::int16_t[]> samples;
@@ -85,6 +90,12 @@ class StreamingPass {
   std::uint64_t RunGroup(std::size_t g, const Window& window, LaneBuffers& buffers);
   void Gather(const std::vector<GatheredPiece>& pieces, const std::uint8_t* bytes, std::uint64_t start,
               std::uint32_t count, std::size_t& upper, std::int16_t* x) const;
+  Window& SlotOf(std::size_t number) { return windows_[(setup_.index->WindowCount() - 1 - number) % kWindowSlots]; }
+  // A group whose next window is loaded and that no thread works on, or false.
+  // Prefers the earliest window, so that slots come free. Called locked.
+  bool NextTask(std::size_t& group);
+  // Runs group g on its next window and books the result. Called unlocked.
+  void RunTask(std::size_t g, LaneBuffers& buffers);
   void WorkerLoop(std::size_t worker);
   void StartWorkers();
   void StopWorkers();
@@ -93,7 +104,7 @@ class StreamingPass {
   Setup setup_;
   std::vector<std::vector<std::size_t>> groups_;  // indices into setup_.channels
   std::vector<SweepChannel> sweeps_;              // per channel
-  std::array<Window, 2> windows_;
+  std::array<Window, kWindowSlots> windows_;
   std::unique_ptr<std::uint8_t[]> copied_;
   std::size_t copiedCapacity_ = 0;
   std::vector<LaneBuffers> laneBuffers_;  // one per worker, or one for this thread
@@ -101,12 +112,14 @@ class StreamingPass {
 
   std::vector<std::thread> workers_;
   std::mutex mutex_;
-  std::condition_variable wake_;
-  std::condition_variable finished_;
-  const Window* current_ = nullptr;
-  std::size_t nextGroup_ = 0;
-  std::size_t groupCount_ = 0;
-  std::size_t groupsDone_ = 0;
+  // Signalled whenever a window is loaded or copied, a task ends or the pass fails.
+  std::condition_variable changed_;
+  // Per group: the window it does next (counting down, kNoWindow once past the
+  // first) and whether a thread has it.
+  static constexpr std::size_t kNoWindow = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> groupWindow_;
+  std::vector<bool> groupBusy_;
+  std::size_t groupsFinished_ = 0;  // groups past window 0
   std::uint64_t doneSamples_ = 0;
   bool stop_ = false;
   Outcome outcome_ = Outcome::Done;  // the first failure
