@@ -18,9 +18,12 @@ namespace {
 
 constexpr int kFiles = 300;
 constexpr int kStartFiles = 20;
-// Peak memory may differ by allocator noise between runs, not by a file's worth
-// of buffers per file.
-constexpr long kAllowedGrowthKib = 4 * 1024;
+constexpr int kHalfFiles = 150;
+// A file's buffers come and go; what one file left behind would show 150 times
+// over between the run of the first half and the run of the whole batch. (The
+// sanitizers' own tables fill during the first hundred files or so, which is why
+// the first half, not the start, is the reference.)
+constexpr long kAllowedGrowthKib = 2 * 1024;
 
 struct SoakFile {
   std::string name;
@@ -89,6 +92,8 @@ TEST(Soak, HundredsOfFilesInOneRun) {
 
   const ProgramRun start = RunKdrAlign(folder, Names(files, kStartFiles), WithoutQuarantine());
   ASSERT_EQ(start.signal, 0) << start.err;
+  const ProgramRun half = RunKdrAlign(folder, Names(files, kHalfFiles), WithoutQuarantine());
+  ASSERT_EQ(half.signal, 0) << half.err;
   const ProgramRun run = RunKdrAlign(folder, Names(files, files.size()), WithoutQuarantine());
   ASSERT_EQ(run.signal, 0) << run.err;
 
@@ -119,20 +124,22 @@ TEST(Soak, HundredsOfFilesInOneRun) {
     }
   }
   EXPECT_EQ(run.exitCode, refused > 0 ? 1 : 0);
-  EXPECT_EQ(unnamed, "" + std::to_string(converted) + " of " + std::to_string(kFiles) +
+  EXPECT_EQ(unnamed, std::to_string(converted) + " of " + std::to_string(kFiles) +
                          " files were processed successfully.\n");
   EXPECT_GT(refused, 0);
 
-  ASSERT_GT(start.peakKib, 0) << "the first run ended before its memory could be seen";
-  const long growth = run.peakKib - start.peakKib;
+  ASSERT_GT(half.peakKib, 0) << "the run ended before its memory could be seen";
+  const long growth = run.peakKib - half.peakKib;
   std::printf("soak: %d files, %d converted (%d of them damaged but usable), %d refused with a message\n", kFiles,
               converted, damagedConverted, refused);
-  std::printf("soak: peak memory %ld KiB after %d files, %ld KiB after %d files (growth %ld KiB)\n", start.peakKib,
-              kStartFiles, run.peakKib, kFiles, growth);
+  std::printf("soak: peak memory %ld KiB after %d files, %ld KiB after %d, %ld KiB after %d (growth over the second "
+              "half %ld KiB)\n",
+              start.peakKib, kStartFiles, half.peakKib, kHalfFiles, run.peakKib, kFiles, growth);
   RecordProperty("files", kFiles);
   RecordProperty("converted", converted);
   RecordProperty("refused", refused);
   RecordProperty("peak_kib_start", static_cast<int>(start.peakKib));
+  RecordProperty("peak_kib_half", static_cast<int>(half.peakKib));
   RecordProperty("peak_kib_end", static_cast<int>(run.peakKib));
   EXPECT_LT(growth, kAllowedGrowthKib) << "peak memory grows from file to file";
 }
