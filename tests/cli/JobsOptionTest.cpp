@@ -1,0 +1,73 @@
+// kdr-align --jobs: the value reaches the request, bad values are usage errors, and
+// the built program writes the same file, the reference engine's, whatever N.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "KdrTestSupport.h"
+#include "RecordingFeedback.h"
+#include "cli/CommandLine.h"
+#include "convert/Converter.h"
+#include "tools/kdrgen/Recording.h"
+
+namespace zentrel::test {
+namespace {
+
+TEST(JobsOption, ReachesTheRequestOrIsAUsageError) {
+  const struct {
+    std::vector<std::string> args;
+    int jobs;  // -1: a usage error
+  } cases[] = {
+      {{"in.kdr"}, 0},          {{"--jobs", "3", "in.kdr"}, 3}, {{"-j", "1", "in.kdr"}, 1},
+      {{"--jobs=16", "in.kdr"}, 16}, {{"--jobs", "0", "in.kdr"}, -1}, {{"--jobs", "-2", "in.kdr"}, -1},
+      {{"--jobs", "two", "in.kdr"}, -1},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream out, err;
+    const cli::ParseOutcome outcome = cli::ParseCommandLine(c.args, out, err);
+    if (c.jobs < 0) {
+      EXPECT_FALSE(outcome.request.has_value()) << c.args[1];
+      EXPECT_EQ(outcome.exitCode, cli::kExitUsage) << c.args[1];
+      EXPECT_NE(err.str().find("--jobs"), std::string::npos) << err.str();
+    } else {
+      ASSERT_TRUE(outcome.request.has_value()) << err.str();
+      EXPECT_EQ(outcome.request->jobs, c.jobs);
+    }
+  }
+}
+
+std::string Quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+TEST(JobsOption, EveryNumberOfJobsWritesTheReferenceEnginesFile) {
+  ScratchFolder folder;
+  gen::RecordingSpec spec = gen::SampleRecording();
+  spec.seconds = 8;
+  const std::string input = folder.Path("rec.kdr");
+  std::string error;
+  ASSERT_TRUE(gen::WriteRecording(spec, input, error)) << error;
+
+  RecordingFeedback feedback;
+  Converter reference(feedback);
+  reference.SetEngine(ConversionEngine::Reference);
+  reference.SetOutputPath(folder.Path("reference.kdr"));
+  ASSERT_EQ(LoadAndConvert(reference, input, true), 0) << ::testing::PrintToString(feedback.messages);
+  const std::vector<std::uint8_t> expected = ReadBytes(folder.Path("reference.kdr"));
+
+  for (const char* jobs : {"1", "2", "7"}) {
+    const std::string output = folder.Path(std::string("jobs") + jobs + ".kdr");
+    const std::string command = Quoted(KDR_ALIGN_PATH) + " -q --jobs " + jobs + " -o " + Quoted(output) + " " +
+                                Quoted(input) + " 2> " + Quoted(folder.Path("stderr.txt"));
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << jobs;
+    EXPECT_TRUE(ReadBytes(output) == expected) << "--jobs " << jobs;
+  }
+}
+
+}  // namespace
+}  // namespace zentrel::test
