@@ -4,8 +4,9 @@
 // worker threads meanwhile take groups of aligned channels, gather each channel's
 // samples of the window (zeros in its gaps), align them a chunk at a time side by
 // side in the sweep's vector lanes (SweepChunks), and write the composed blocks at
-// their place. Memory stays at two windows
-// and a few chunks per worker, whatever the length of the recording.
+// their place. A group goes on to its next window as soon as that is read, without
+// waiting for the other groups. Memory stays at three windows and a few chunks per
+// worker, whatever the length of the recording.
 #pragma once
 
 #include <array>
@@ -90,6 +91,7 @@ class StreamingPass {
   std::uint64_t RunGroup(std::size_t g, const Window& window, LaneBuffers& buffers);
   void Gather(const std::vector<GatheredPiece>& pieces, const std::uint8_t* bytes, std::uint64_t start,
               std::uint32_t count, std::size_t& upper, std::int16_t* x) const;
+  // The slot that holds, or will hold, window number (they are read last first).
   Window& SlotOf(std::size_t number) { return windows_[(setup_.index->WindowCount() - 1 - number) % kWindowSlots]; }
   // A group whose next window is loaded and that no thread works on, or false.
   // Prefers the earliest window, so that slots come free. Called locked.
