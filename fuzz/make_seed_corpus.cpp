@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
   }
   const std::string folder = argv[1];
 
-  RecordingSpec base;
+  RecordingPlan base;
   base.slowChannels = NumberedSlowChannels(2, 1000);
   base.spikeChannels = 1;
   base.eventChannels = 1;
@@ -21,9 +21,9 @@ int main(int argc, char** argv) {
   base.blockSamples = 40;
 
   int written = 0;
-  auto write = [&](const RecordingSpec& spec, const std::string& name) {
+  auto write = [&](const RecordingPlan& plan, const std::string& name) {
     std::string error;
-    if (!WriteRecording(spec, folder + "/" + name + ".kdr", error)) {
+    if (!WriteRecording(plan, folder + "/" + name + ".kdr", error)) {
       std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
       return false;
     }
@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
   };
 
   bool ok = write(base, "clean");
-  RecordingSpec varied = base;
+  RecordingPlan varied = base;
   varied.varyBlockSizes = true;
   varied.gapProbability = 0.3;
   varied.fractionalGaps = true;
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
   varied.scrambleUninterpretedBytes = true;
   ok = write(varied, "varied") && ok;
   for (Fault fault : AllFaults()) {
-    RecordingSpec damaged = base;
+    RecordingPlan damaged = base;
     damaged.fault = fault;
     ok = write(damaged, std::string(FaultName(fault))) && ok;
   }

@@ -40,8 +40,8 @@ SlowChannelHeader SlowHeader(std::int32_t channel, const std::string& name, std:
 
 class ChannelPreviewTest : public ::testing::Test {
  protected:
-  std::string Write(const gen::RecordingSpec& spec, const std::string& name) {
-    return testing::WriteFixture(spec, folder.File(name));
+  std::string Write(const gen::RecordingPlan& plan, const std::string& name) {
+    return testing::WriteFixture(plan, folder.File(name));
   }
 
   testing::ScratchFolder folder;
@@ -76,11 +76,11 @@ TEST(PreviewChoicesTest, OffersTheChannelsAtTheFilesSlowRateOnceEach) {
 
 // With whole-sample gaps each block lands at its own time and the gaps hold zeros.
 TEST_F(ChannelPreviewTest, GatheringPutsEachBlockAtItsTimeAndFillsGapsWithZeros) {
-  gen::RecordingSpec spec = testing::ShortRecording({{0, "FP01", 1000}, {3, "FP04", 1000}});
-  spec.seconds = 3.0;
-  spec.gapProbability = 0.3;
-  spec.varyBlockSizes = true;
-  const std::string path = Write(spec, "gaps.kdr");
+  gen::RecordingPlan plan = testing::ShortRecording({{0, "FP01", 1000}, {3, "FP04", 1000}});
+  plan.seconds = 3.0;
+  plan.gapProbability = 0.3;
+  plan.varyBlockSizes = true;
+  const std::string path = Write(plan, "gaps.kdr");
   for (std::int32_t channel : {0, 3}) {
     SCOPED_TRACE(channel);
     const std::vector<testing::ChannelBlock> blocks = testing::ContinuousBlocksOf(path, channel);
@@ -121,16 +121,16 @@ TEST_F(ChannelPreviewTest, GatheringPutsEachBlockAtItsTimeAndFillsGapsWithZeros)
 TEST_F(ChannelPreviewTest, AlignedChannelEqualsTheConversionsOutputForIt) {
   struct Case {
     const char* name;
-    gen::RecordingSpec spec;
+    gen::RecordingPlan plan;
     FilterSettings settings;
   };
-  gen::RecordingSpec gaps = testing::ShortRecording({{0, "FP01", 1000}, {1, "FP02", 1000}, {2, "FP03", 1000}});
+  gen::RecordingPlan gaps = testing::ShortRecording({{0, "FP01", 1000}, {1, "FP02", 1000}, {2, "FP03", 1000}});
   gaps.seconds = 3.0;
   gaps.gapProbability = 0.2;
   gaps.varyBlockSizes = true;
   gaps.zeroWaveformBlocks = true;
 
-  gen::RecordingSpec fractional = testing::ShortRecording({{4, "LFP5", 500}, {2, "LFP3", 500}, {6, "OFF", 0}});
+  gen::RecordingPlan fractional = testing::ShortRecording({{4, "LFP5", 500}, {2, "LFP3", 500}, {6, "OFF", 0}});
   fractional.seconds = 4.0;
   fractional.gapProbability = 0.25;
   fractional.fractionalGaps = true;
@@ -143,11 +143,11 @@ TEST_F(ChannelPreviewTest, AlignedChannelEqualsTheConversionsOutputForIt) {
   everyStage.headstageCoupling = HeadstageCoupling::StandardAC;
   everyStage.breakoutBoard = true;
 
-  gen::RecordingSpec mixed = testing::ShortRecording({{0, "FP01", 2000}, {1, "WIDE", 5000}, {5, "FP06", 2000}});
+  gen::RecordingPlan mixed = testing::ShortRecording({{0, "FP01", 2000}, {1, "WIDE", 5000}, {5, "FP06", 2000}});
   mixed.seconds = 1.5;
   mixed.fault = gen::Fault::EndsInsidePayload;
 
-  gen::RecordingSpec odd = gen::SmallRecording();
+  gen::RecordingPlan odd = gen::SmallRecording();
   odd.fault = gen::Fault::OneWaveformZeroWords;
 
   const Case cases[] = {
@@ -159,7 +159,7 @@ TEST_F(ChannelPreviewTest, AlignedChannelEqualsTheConversionsOutputForIt) {
   int index = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string input = Write(c.spec, "case" + std::to_string(index++) + ".kdr");
+    const std::string input = Write(c.plan, "case" + std::to_string(index++) + ".kdr");
     QuietFeedback feedback;
     Converter converter(feedback);
     converter.Settings() = c.settings;
@@ -196,9 +196,9 @@ TEST_F(ChannelPreviewTest, RefusesWhatAConversionRefusesWithItsMessage) {
   for (gen::Fault fault : faults) {
     const std::string name(gen::FaultName(fault));
     SCOPED_TRACE(name);
-    gen::RecordingSpec spec = gen::SmallRecording();
-    spec.fault = fault;
-    const std::string path = Write(spec, name + ".kdr");
+    gen::RecordingPlan plan = gen::SmallRecording();
+    plan.fault = fault;
+    const std::string path = Write(plan, name + ".kdr");
 
     QuietFeedback feedback;
     Converter converter(feedback);

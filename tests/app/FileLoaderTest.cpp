@@ -32,11 +32,11 @@ class FileLoaderTest : public ::testing::Test {
  protected:
   FileLoaderTest() : dlg(system) { window = &system.Show(MainWindowTemplate(), dlg); }
 
-  std::string Fixture(const std::string& name, std::vector<gen::SlowChannelSpec> channels,
+  std::string Fixture(const std::string& name, std::vector<gen::SlowChannelPlan> channels,
                       gen::Fault fault = gen::Fault::None) {
-    gen::RecordingSpec spec = testing::ShortRecording(std::move(channels));
-    spec.fault = fault;
-    return testing::WriteFixture(spec, folder.File(name));
+    gen::RecordingPlan plan = testing::ShortRecording(std::move(channels));
+    plan.fault = fault;
+    return testing::WriteFixture(plan, folder.File(name));
   }
   std::string Standard(const std::string& name) {
     return Fixture(name, {{0, "FP01", 1000}, {1, "FP02", 1000}, {2, "FP03", 1000}});

@@ -24,20 +24,20 @@ ScratchFolder::~ScratchFolder() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-std::string WriteFixture(const gen::RecordingSpec& spec, const std::string& path) {
+std::string WriteFixture(const gen::RecordingPlan& plan, const std::string& path) {
   std::string error;
-  EXPECT_TRUE(gen::WriteRecording(spec, path, error)) << error;
+  EXPECT_TRUE(gen::WriteRecording(plan, path, error)) << error;
   return path;
 }
 
-gen::RecordingSpec ShortRecording(std::vector<gen::SlowChannelSpec> channels) {
-  gen::RecordingSpec spec;
-  spec.slowChannels = std::move(channels);
-  spec.seconds = 1.0;
-  spec.blockSamples = 250;
-  spec.spikeChannels = 1;
-  spec.eventChannels = 1;
-  return spec;
+gen::RecordingPlan ShortRecording(std::vector<gen::SlowChannelPlan> channels) {
+  gen::RecordingPlan plan;
+  plan.slowChannels = std::move(channels);
+  plan.seconds = 1.0;
+  plan.blockSamples = 250;
+  plan.spikeChannels = 1;
+  plan.eventChannels = 1;
+  return plan;
 }
 
 bool FileExists(const std::string& path) {

@@ -25,10 +25,10 @@ class ScratchFolder {
 };
 
 // Writes the recording and fails the test when that is impossible.
-std::string WriteFixture(const gen::RecordingSpec& spec, const std::string& path);
+std::string WriteFixture(const gen::RecordingPlan& plan, const std::string& path);
 
 // A short recording of the given slow channels, one second, small blocks.
-gen::RecordingSpec ShortRecording(std::vector<gen::SlowChannelSpec> channels);
+gen::RecordingPlan ShortRecording(std::vector<gen::SlowChannelPlan> channels);
 
 bool FileExists(const std::string& path);
 

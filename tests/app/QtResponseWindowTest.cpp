@@ -70,9 +70,9 @@ void ExpectSeriesOf(const QtResponseWindow& window, int preset, std::int32_t rat
 
 TEST(QtResponseWindowTest, FollowsTheMainWindowAndPreviewsTheLoadedFile) {
   testing::ScratchFolder folder;
-  gen::RecordingSpec spec = testing::ShortRecording({{0, "FP01", 1000}, {1, "FP02", 1000}, {2, "WIDE", 5000}});
-  spec.seconds = 6.0;
-  const std::string path = testing::WriteFixture(spec, folder.File("rec.kdr"));
+  gen::RecordingPlan plan = testing::ShortRecording({{0, "FP01", 1000}, {1, "FP02", 1000}, {2, "WIDE", 5000}});
+  plan.seconds = 6.0;
+  const std::string path = testing::WriteFixture(plan, folder.File("rec.kdr"));
 
   QtWindowSystem system;
   std::vector<std::string> messages;

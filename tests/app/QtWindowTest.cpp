@@ -110,8 +110,8 @@ class QtWindowTest : public ::testing::Test {
 };
 
 TEST_F(QtWindowTest, LoadsConvertsAndSelectsChannelsAndPicturesTheWindows) {
-  gen::RecordingSpec spec = testing::ShortRecording({{0, "FP01", 1000}, {1, "FP02", 1000}, {2, "WIDE", 5000}});
-  const std::string path = testing::WriteFixture(spec, folder.File("rec.kdr"));
+  gen::RecordingPlan plan = testing::ShortRecording({{0, "FP01", 1000}, {1, "FP02", 1000}, {2, "WIDE", 5000}});
+  const std::string path = testing::WriteFixture(plan, folder.File("rec.kdr"));
   fileAnswers.push_back(testing::OneFile(path));
 
   bool mainDone = false;

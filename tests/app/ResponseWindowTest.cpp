@@ -67,11 +67,11 @@ class ResponseWindowTest : public ::testing::Test {
     ASSERT_TRUE(window->Click(ids::kLoadFile));
     ASSERT_EQ(window->Text(ids::kFileLabel), path.substr(path.rfind('/') + 1));
   }
-  std::string Fixture(const std::string& name, std::vector<gen::SlowChannelSpec> channels) {
-    gen::RecordingSpec spec = testing::ShortRecording(std::move(channels));
-    spec.seconds = 3.0;
-    spec.gapProbability = 0.2;
-    return testing::WriteFixture(spec, folder.File(name));
+  std::string Fixture(const std::string& name, std::vector<gen::SlowChannelPlan> channels) {
+    gen::RecordingPlan plan = testing::ShortRecording(std::move(channels));
+    plan.seconds = 3.0;
+    plan.gapProbability = 0.2;
+    return testing::WriteFixture(plan, folder.File(name));
   }
 
   testing::ScratchFolder folder;

@@ -46,11 +46,11 @@ std::string Quoted(const std::string& text) {
 
 TEST(JobsOption, EveryNumberOfJobsWritesTheReferenceEnginesFile) {
   ScratchFolder folder;
-  gen::RecordingSpec spec = gen::SampleRecording();
-  spec.seconds = 8;
+  gen::RecordingPlan plan = gen::SampleRecording();
+  plan.seconds = 8;
   const std::string input = folder.Path("rec.kdr");
   std::string error;
-  ASSERT_TRUE(gen::WriteRecording(spec, input, error)) << error;
+  ASSERT_TRUE(gen::WriteRecording(plan, input, error)) << error;
 
   RecordingFeedback feedback;
   Converter reference(feedback);

@@ -50,11 +50,11 @@ RunResult RunKdrAlign(const ScratchFolder& folder, const std::vector<std::string
 // Channels 1-4 and 9-12 at 1000 Hz, 17 at 5000 Hz and 32 switched off (as users
 // number them), with gaps and every harmless oddity of the format.
 void WriteSample(const ScratchFolder& folder, const std::string& name, std::uint64_t seed = 20240611) {
-  gen::RecordingSpec spec = gen::SampleRecording();
-  spec.seconds = 6;
-  spec.seed = seed;
+  gen::RecordingPlan plan = gen::SampleRecording();
+  plan.seconds = 6;
+  plan.seed = seed;
   std::string error;
-  ASSERT_TRUE(gen::WriteRecording(spec, folder.Path(name), error)) << error;
+  ASSERT_TRUE(gen::WriteRecording(plan, folder.Path(name), error)) << error;
 }
 
 FilterSettings Preset(int position) {

@@ -15,10 +15,10 @@
 namespace zentrel::test {
 namespace {
 
-std::string Write(const gen::RecordingSpec& spec, const ScratchFolder& folder, const std::string& name) {
+std::string Write(const gen::RecordingPlan& plan, const ScratchFolder& folder, const std::string& name) {
   const std::string path = folder.Path(name);
   std::string error;
-  EXPECT_TRUE(gen::WriteRecording(spec, path, error)) << error;
+  EXPECT_TRUE(gen::WriteRecording(plan, path, error)) << error;
   return path;
 }
 
@@ -63,9 +63,9 @@ class AlignedRecording : public ::testing::TestWithParam<ChainCase> {};
 TEST_P(AlignedRecording, WholeOutputMatchesTheModel) {
   const ChainCase& c = GetParam();
   ScratchFolder folder;
-  gen::RecordingSpec spec = gen::SampleRecording();
-  spec.seconds = 20;
-  const std::string input = Write(spec, folder, "sample.kdr");
+  gen::RecordingPlan plan = gen::SampleRecording();
+  plan.seconds = 20;
+  const std::string input = Write(plan, folder, "sample.kdr");
   const std::vector<std::uint8_t> inputBytes = ReadBytes(input);
 
   RecordingFeedback feedback;
@@ -92,13 +92,13 @@ INSTANTIATE_TEST_SUITE_P(Chains, AlignedRecording,
 
 TEST(Alignment, OtherClockAndRateMatchTheModel) {
   ScratchFolder folder;
-  gen::RecordingSpec spec = gen::SmallRecording();
-  spec.fastRate = 30000;
-  spec.slowChannels = gen::NumberedSlowChannels(3, 600, 5);
-  spec.gapProbability = 0.1;
-  spec.fractionalGaps = true;
-  spec.varyBlockSizes = true;
-  const std::string input = Write(spec, folder, "small.kdr");
+  gen::RecordingPlan plan = gen::SmallRecording();
+  plan.fastRate = 30000;
+  plan.slowChannels = gen::NumberedSlowChannels(3, 600, 5);
+  plan.gapProbability = 0.1;
+  plan.fractionalGaps = true;
+  plan.varyBlockSizes = true;
+  const std::string input = Write(plan, folder, "small.kdr");
   const std::vector<std::uint8_t> inputBytes = ReadBytes(input);
 
   RecordingFeedback feedback;
@@ -139,12 +139,12 @@ TEST(Alignment, WithoutFiltersEachSampleMeetsItsMidpoint) {
 
 TEST(Alignment, SameFileTwiceGivesTheSameBytes) {
   ScratchFolder folder;
-  gen::RecordingSpec spec = gen::SmallRecording();
-  spec.fastRate = 24000;
-  spec.slowChannels = gen::NumberedSlowChannels(3, 800);
-  spec.gapProbability = 0.2;
-  spec.fractionalGaps = true;
-  const std::string input = Write(spec, folder, "twice.kdr");
+  gen::RecordingPlan plan = gen::SmallRecording();
+  plan.fastRate = 24000;
+  plan.slowChannels = gen::NumberedSlowChannels(3, 800);
+  plan.gapProbability = 0.2;
+  plan.fractionalGaps = true;
+  const std::string input = Write(plan, folder, "twice.kdr");
 
   RecordingFeedback feedback;
   Converter converter(feedback);

@@ -21,7 +21,7 @@ namespace {
 
 using gen::KdrBuilder;
 using gen::MakeBlockHeader;
-using gen::RecordingSpec;
+using gen::RecordingPlan;
 
 struct EngineOptions {
   ConversionEngine engine = ConversionEngine::Streaming;
@@ -159,25 +159,25 @@ FilterSettings Preset(int position) {
 
 struct RecordingCase {
   std::string name;
-  std::function<RecordingSpec()> spec;
+  std::function<RecordingPlan()> plan;
   bool succeeds;
 };
 
 void PrintTo(const RecordingCase& c, std::ostream* os) { *os << c.name; }
 
-RecordingSpec Small(std::function<void(RecordingSpec&)> change) {
-  RecordingSpec spec = gen::SmallRecording();
-  change(spec);
-  return spec;
+RecordingPlan Small(std::function<void(RecordingPlan&)> change) {
+  RecordingPlan plan = gen::SmallRecording();
+  change(plan);
+  return plan;
 }
 
-RecordingSpec Channels(int count, double seconds) {
-  RecordingSpec spec = gen::SmallRecording();
-  spec.slowChannels = gen::NumberedSlowChannels(count, 1000);
-  spec.seconds = seconds;
-  spec.gapProbability = 0.1;
-  spec.varyBlockSizes = true;
-  return spec;
+RecordingPlan Channels(int count, double seconds) {
+  RecordingPlan plan = gen::SmallRecording();
+  plan.slowChannels = gen::NumberedSlowChannels(count, 1000);
+  plan.seconds = seconds;
+  plan.gapProbability = 0.1;
+  plan.varyBlockSizes = true;
+  return plan;
 }
 
 class GeneratedRecording : public ::testing::TestWithParam<RecordingCase> {};
@@ -187,7 +187,7 @@ TEST_P(GeneratedRecording, EnginesAgree) {
   ScratchFolder folder;
   const std::string input = folder.Path("in.kdr");
   std::string error;
-  ASSERT_TRUE(gen::WriteRecording(c.spec(), input, error)) << error;
+  ASSERT_TRUE(gen::WriteRecording(c.plan(), input, error)) << error;
   const RunRecord reference = ExpectEnginesAgree(input, FilterSettings{}, nullptr, EveryWay());
   EXPECT_EQ(reference.result == 0, c.succeeds) << ::testing::PrintToString(reference.events);
 }
@@ -196,17 +196,17 @@ std::vector<RecordingCase> FeatureCases() {
   return {
       {"Small", [] { return gen::SmallRecording(); }, true},
       {"Sample", [] { return gen::SampleRecording(); }, true},
-      {"Gaps", [] { return Small([](RecordingSpec& s) { s.gapProbability = 0.4; }); }, true},
-      {"FractionalGaps", [] { return Small([](RecordingSpec& s) {
+      {"Gaps", [] { return Small([](RecordingPlan& s) { s.gapProbability = 0.4; }); }, true},
+      {"FractionalGaps", [] { return Small([](RecordingPlan& s) {
          s.gapProbability = 0.4;
          s.fractionalGaps = true;
        }); }, true},
-      {"VariedBlocks", [] { return Small([](RecordingSpec& s) { s.varyBlockSizes = true; }); }, true},
-      {"ZeroWaveformBlocks", [] { return Small([](RecordingSpec& s) { s.zeroWaveformBlocks = true; }); }, true},
-      {"StrayBytes", [] { return Small([](RecordingSpec& s) { s.trailingStrayBytes = 11; }); }, true},
-      {"Scrambled", [] { return Small([](RecordingSpec& s) { s.scrambleUninterpretedBytes = true; }); }, true},
-      {"MostlySpikes", [] { return Small([](RecordingSpec& s) { s.spikeByteShare = 0.9; }); }, true},
-      {"NoSpikeOrEventChannels", [] { return Small([](RecordingSpec& s) {
+      {"VariedBlocks", [] { return Small([](RecordingPlan& s) { s.varyBlockSizes = true; }); }, true},
+      {"ZeroWaveformBlocks", [] { return Small([](RecordingPlan& s) { s.zeroWaveformBlocks = true; }); }, true},
+      {"StrayBytes", [] { return Small([](RecordingPlan& s) { s.trailingStrayBytes = 11; }); }, true},
+      {"Scrambled", [] { return Small([](RecordingPlan& s) { s.scrambleUninterpretedBytes = true; }); }, true},
+      {"MostlySpikes", [] { return Small([](RecordingPlan& s) { s.spikeByteShare = 0.9; }); }, true},
+      {"NoSpikeOrEventChannels", [] { return Small([](RecordingPlan& s) {
          s.spikeChannels = 0;
          s.eventChannels = 0;
        }); }, true},
@@ -216,24 +216,24 @@ std::vector<RecordingCase> FeatureCases() {
       {"FiveChannels", [] { return Channels(5, 6); }, true},
       {"NineChannels", [] { return Channels(9, 4); }, true},
       {"SeventeenChannels", [] { return Channels(17, 3); }, true},
-      {"Clock30000Rate500", [] { return Small([](RecordingSpec& s) {
+      {"Clock30000Rate500", [] { return Small([](RecordingPlan& s) {
          s.fastRate = 30000;
          s.slowChannels = gen::NumberedSlowChannels(3, 500);
          s.gapProbability = 0.3;
          s.fractionalGaps = true;
        }); }, true},
-      {"Rate2000", [] { return Small([](RecordingSpec& s) { s.slowChannels = gen::NumberedSlowChannels(4, 2000); }); },
+      {"Rate2000", [] { return Small([](RecordingPlan& s) { s.slowChannels = gen::NumberedSlowChannels(4, 2000); }); },
        true},
-      {"OneSampleBlocks", [] { return Small([](RecordingSpec& s) {
+      {"OneSampleBlocks", [] { return Small([](RecordingPlan& s) {
          s.blockSamples = 1;
          s.seconds = 0.5;
        }); }, true},
-      {"LargestBlocks", [] { return Small([](RecordingSpec& s) {
+      {"LargestBlocks", [] { return Small([](RecordingPlan& s) {
          s.blockSamples = 32767;
          s.seconds = 70;
          s.slowChannels = gen::NumberedSlowChannels(2, 1000);
        }); }, true},
-      {"HighChannelNumbers", [] { return Small([](RecordingSpec& s) {
+      {"HighChannelNumbers", [] { return Small([](RecordingPlan& s) {
          s.slowChannels = gen::NumberedSlowChannels(3, 1000, 1019);
        }); }, true},
   };
@@ -252,7 +252,7 @@ std::vector<RecordingCase> FaultCases() {
     const bool succeeds = fault == gen::Fault::OneWaveformZeroWords || fault == gen::Fault::DuplicateSlowChannel ||
                           fault == gen::Fault::EndsInsidePayload;
     cases.push_back({name, [fault] {
-                       return Small([fault](RecordingSpec& s) {
+                       return Small([fault](RecordingPlan& s) {
                          s.fault = fault;
                          s.gapProbability = 0.2;
                        });
@@ -329,11 +329,11 @@ class ChainSettings : public ::testing::TestWithParam<ChainCase> {};
 TEST_P(ChainSettings, EnginesAgree) {
   ScratchFolder folder;
   const std::string input = folder.Path("in.kdr");
-  RecordingSpec spec = Channels(5, 3);
-  spec.zeroWaveformBlocks = true;
-  spec.fractionalGaps = true;
+  RecordingPlan plan = Channels(5, 3);
+  plan.zeroWaveformBlocks = true;
+  plan.fractionalGaps = true;
   std::string error;
-  ASSERT_TRUE(gen::WriteRecording(spec, input, error)) << error;
+  ASSERT_TRUE(gen::WriteRecording(plan, input, error)) << error;
   const RunRecord reference = ExpectEnginesAgree(input, GetParam().settings, nullptr,
                                                  {EveryWay()[0], EveryWay()[2]});
   EXPECT_EQ(reference.result, 0) << ::testing::PrintToString(reference.events);
@@ -349,9 +349,9 @@ TEST(EngineSelections, EnginesAgree) {
   ScratchFolder folder;
   const std::string input = folder.Path("sample.kdr");
   std::string error;
-  RecordingSpec spec = gen::SampleRecording();
-  spec.seconds = 20;
-  ASSERT_TRUE(gen::WriteRecording(spec, input, error)) << error;
+  RecordingPlan plan = gen::SampleRecording();
+  plan.seconds = 20;
+  ASSERT_TRUE(gen::WriteRecording(plan, input, error)) << error;
   const struct {
     const char* name;
     std::vector<int> channels;

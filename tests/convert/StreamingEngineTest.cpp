@@ -30,14 +30,14 @@ namespace {
 
 // A recording of 12 channels, a little over a megabyte.
 std::string Recording(const ScratchFolder& folder, double seconds = 20) {
-  gen::RecordingSpec spec = gen::SmallRecording();
-  spec.slowChannels = gen::NumberedSlowChannels(12, 1000);
-  spec.seconds = seconds;
-  spec.blockSamples = 1000;
-  spec.gapProbability = 0.05;
+  gen::RecordingPlan plan = gen::SmallRecording();
+  plan.slowChannels = gen::NumberedSlowChannels(12, 1000);
+  plan.seconds = seconds;
+  plan.blockSamples = 1000;
+  plan.gapProbability = 0.05;
   const std::string path = folder.Path("rec.kdr");
   std::string error;
-  EXPECT_TRUE(gen::WriteRecording(spec, path, error)) << error;
+  EXPECT_TRUE(gen::WriteRecording(plan, path, error)) << error;
   return path;
 }
 

@@ -125,10 +125,10 @@ std::vector<Walked> WalkBytes(const std::vector<std::uint8_t>& bytes, std::uint6
 TEST(BlockScanner, WalksEveryBlockAcrossItsBufferRefills) {
   ScratchFolder scratch;
   const std::string path = scratch.Path("rec.kdr");
-  gen::RecordingSpec spec = gen::SampleRecording();
-  spec.seconds = 8;
+  gen::RecordingPlan plan = gen::SampleRecording();
+  plan.seconds = 8;
   std::string error;
-  ASSERT_TRUE(gen::WriteRecording(spec, path, error)) << error;
+  ASSERT_TRUE(gen::WriteRecording(plan, path, error)) << error;
   const auto bytes = ReadAll(path);
   InputFile file;
   ASSERT_TRUE(file.Open(path));

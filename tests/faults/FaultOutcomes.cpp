@@ -79,16 +79,16 @@ const FaultOutcome& OutcomeOf(Fault fault) {
   return *found;
 }
 
-gen::RecordingSpec SmallFaultRecording(std::uint64_t seed, Fault fault) {
-  gen::RecordingSpec spec;
-  spec.slowChannels = gen::NumberedSlowChannels(2, 1000);
-  spec.spikeChannels = 1;
-  spec.eventChannels = 1;
-  spec.seconds = 0.25;
-  spec.blockSamples = 40;
-  spec.seed = seed;
-  spec.fault = fault;
-  return spec;
+gen::RecordingPlan SmallFaultRecording(std::uint64_t seed, Fault fault) {
+  gen::RecordingPlan plan;
+  plan.slowChannels = gen::NumberedSlowChannels(2, 1000);
+  plan.spikeChannels = 1;
+  plan.eventChannels = 1;
+  plan.seconds = 0.25;
+  plan.blockSamples = 40;
+  plan.seed = seed;
+  plan.fault = fault;
+  return plan;
 }
 
 }  // namespace zentrel::test

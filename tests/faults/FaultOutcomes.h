@@ -22,6 +22,6 @@ const FaultOutcome& OutcomeOf(gen::Fault fault);
 
 // A recording of a few KB: two slow channels at 1000 Hz, one spike and one event
 // channel, short blocks. Different seeds vary the content, options the layout.
-gen::RecordingSpec SmallFaultRecording(std::uint64_t seed, gen::Fault fault = gen::Fault::None);
+gen::RecordingPlan SmallFaultRecording(std::uint64_t seed, gen::Fault fault = gen::Fault::None);
 
 }  // namespace zentrel::test

@@ -40,15 +40,15 @@ std::vector<SoakFile> WriteSoakFiles(const ScratchFolder& folder) {
     std::snprintf(name, sizeof name, "rec%03d.kdr", i);
     file.name = name;
     if (i % 5 == 4) file.fault = faults[static_cast<std::size_t>(i / 5) % faults.size()];
-    gen::RecordingSpec spec = SmallFaultRecording(static_cast<std::uint64_t>(1000 + i), file.fault);
-    spec.varyBlockSizes = i % 3 == 0;
-    spec.gapProbability = i % 4 == 1 ? 0.3 : 0;
-    spec.fractionalGaps = i % 8 == 1;
-    spec.zeroWaveformBlocks = i % 7 == 2;
-    spec.trailingStrayBytes = i % 16;
-    spec.scrambleUninterpretedBytes = i % 2 == 1;
+    gen::RecordingPlan plan = SmallFaultRecording(static_cast<std::uint64_t>(1000 + i), file.fault);
+    plan.varyBlockSizes = i % 3 == 0;
+    plan.gapProbability = i % 4 == 1 ? 0.3 : 0;
+    plan.fractionalGaps = i % 8 == 1;
+    plan.zeroWaveformBlocks = i % 7 == 2;
+    plan.trailingStrayBytes = i % 16;
+    plan.scrambleUninterpretedBytes = i % 2 == 1;
     std::string error;
-    EXPECT_TRUE(gen::WriteRecording(spec, folder.Path(file.name), error)) << file.name << ": " << error;
+    EXPECT_TRUE(gen::WriteRecording(plan, folder.Path(file.name), error)) << file.name << ": " << error;
     files.push_back(file);
   }
   return files;

@@ -19,15 +19,15 @@ using zentrel::testing::WalkedFile;
 
 constexpr std::int64_t kTicksPerSample = 40;  // fast rate 40000, slow rate 1000
 
-RecordingSpec Base() {
-  RecordingSpec spec;
-  spec.slowChannels = {{0, "FP01", 1000}, {4, "FP05", 1000}, {6, "FP07", 1000}};
-  spec.spikeChannels = 2;
-  spec.eventChannels = 1;
-  spec.seconds = 2;
-  spec.blockSamples = 500;
-  spec.seed = 3;
-  return spec;
+RecordingPlan Base() {
+  RecordingPlan plan;
+  plan.slowChannels = {{0, "FP01", 1000}, {4, "FP05", 1000}, {6, "FP07", 1000}};
+  plan.spikeChannels = 2;
+  plan.eventChannels = 1;
+  plan.seconds = 2;
+  plan.blockSamples = 500;
+  plan.seed = 3;
+  return plan;
 }
 
 bool AnyBlock(const WalkedFile& w, const std::function<bool(const DataBlockHeader&)>& test) {
@@ -143,10 +143,10 @@ TEST(Faults, EachFaultShowsInTheFileAndNoOtherFileHasIt) {
     }
     EXPECT_FALSE(it->second(clean)) << FaultName(fault) << " shows in a file written without it";
 
-    RecordingSpec spec = Base();
-    spec.fault = fault;
+    RecordingPlan plan = Base();
+    plan.fault = fault;
     const std::string path = scratch.Path(std::string(FaultName(fault)) + ".kdr");
-    ASSERT_TRUE(WriteRecording(spec, path, error)) << FaultName(fault) << ": " << error;
+    ASSERT_TRUE(WriteRecording(plan, path, error)) << FaultName(fault) << ": " << error;
     const WalkedFile faulty = zentrel::testing::WalkFile(path);
     EXPECT_TRUE(it->second(faulty)) << FaultName(fault) << " does not show";
   }
@@ -156,10 +156,10 @@ TEST(Faults, AFaultLeavesTheRestOfTheRecordingAlone) {
   // The block faults change one spot; every channel still has its blocks.
   ScratchFolder scratch;
   for (Fault fault : {Fault::OverlappingBlocks, Fault::NegativeWaveforms, Fault::FastRateZero}) {
-    RecordingSpec spec = Base();
-    spec.fault = fault;
+    RecordingPlan plan = Base();
+    plan.fault = fault;
     std::string error;
-    ASSERT_TRUE(WriteRecording(spec, scratch.Path("f.kdr"), error)) << error;
+    ASSERT_TRUE(WriteRecording(plan, scratch.Path("f.kdr"), error)) << error;
     const WalkedFile w = zentrel::testing::WalkFile(scratch.Path("f.kdr"));
     ASSERT_TRUE(w.headersRead) << w.error;
     std::map<int, std::int64_t> samples;
@@ -173,11 +173,11 @@ TEST(Faults, AFaultLeavesTheRestOfTheRecordingAlone) {
 
 TEST(Faults, TheFileEndsHalfwayThroughALastPayload) {
   ScratchFolder scratch;
-  RecordingSpec spec = Base();
-  spec.fault = Fault::EndsInsidePayload;
-  spec.trailingStrayBytes = 5;  // the cut payload takes the place of stray bytes
+  RecordingPlan plan = Base();
+  plan.fault = Fault::EndsInsidePayload;
+  plan.trailingStrayBytes = 5;  // the cut payload takes the place of stray bytes
   std::string error;
-  ASSERT_TRUE(WriteRecording(spec, scratch.Path("cut.kdr"), error)) << error;
+  ASSERT_TRUE(WriteRecording(plan, scratch.Path("cut.kdr"), error)) << error;
   const WalkedFile w = zentrel::testing::WalkFile(scratch.Path("cut.kdr"));
   ASSERT_TRUE(w.payloadCutShort);
   EXPECT_EQ(w.length - w.endOfBlocks, 16u + 500u);  // a header and half of 500 samples

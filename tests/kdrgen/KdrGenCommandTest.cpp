@@ -29,7 +29,7 @@ TEST(KdrGenCommand, APresetWritesWhatTheLibraryWrites) {
   ASSERT_EQ(RunKdrGen("--preset small -o " + scratch.Path("cmd.kdr")), 0);
   EXPECT_EQ(ReadAll(scratch.Path("cmd.kdr")), ReadAll(scratch.Path("lib.kdr")));
 
-  RecordingSpec sample = SampleRecording();
+  RecordingPlan sample = SampleRecording();
   sample.seconds = 3;
   ASSERT_TRUE(WriteRecording(sample, scratch.Path("lib-sample.kdr"), error)) << error;
   ASSERT_EQ(RunKdrGen("--preset sample --seconds 3 -o " + scratch.Path("cmd-sample.kdr")), 0);
@@ -38,24 +38,24 @@ TEST(KdrGenCommand, APresetWritesWhatTheLibraryWrites) {
 
 TEST(KdrGenCommand, OptionsShapeTheRecording) {
   ScratchFolder scratch;
-  RecordingSpec spec = SmallRecording();
-  spec.slowChannels = NumberedSlowChannels(3, 500, 10);
-  spec.seconds = 1.5;
-  spec.fastRate = 30000;
-  spec.spikeChannels = 0;
-  spec.eventChannels = 3;
-  spec.seed = 11;
-  spec.blockSamples = 120;
-  spec.varyBlockSizes = true;
-  spec.gapProbability = 0.25;
-  spec.fractionalGaps = true;
-  spec.zeroWaveformBlocks = true;
-  spec.spikeByteShare = 0.1;
-  spec.trailingStrayBytes = 3;
-  spec.scrambleUninterpretedBytes = true;
-  spec.fault = Fault::TwoSlowRates;
+  RecordingPlan plan = SmallRecording();
+  plan.slowChannels = NumberedSlowChannels(3, 500, 10);
+  plan.seconds = 1.5;
+  plan.fastRate = 30000;
+  plan.spikeChannels = 0;
+  plan.eventChannels = 3;
+  plan.seed = 11;
+  plan.blockSamples = 120;
+  plan.varyBlockSizes = true;
+  plan.gapProbability = 0.25;
+  plan.fractionalGaps = true;
+  plan.zeroWaveformBlocks = true;
+  plan.spikeByteShare = 0.1;
+  plan.trailingStrayBytes = 3;
+  plan.scrambleUninterpretedBytes = true;
+  plan.fault = Fault::TwoSlowRates;
   std::string error;
-  ASSERT_TRUE(WriteRecording(spec, scratch.Path("lib.kdr"), error)) << error;
+  ASSERT_TRUE(WriteRecording(plan, scratch.Path("lib.kdr"), error)) << error;
   ASSERT_EQ(RunKdrGen("-o " + scratch.Path("cmd.kdr") +
                       " --channels 3 --first-channel 10 --rate 500 --seconds 1.5 --fast-rate 30000"
                       " --spike-channels 0 --event-channels 3 --seed 11 --block-samples 120 --vary-block-sizes"

@@ -19,10 +19,10 @@ using zentrel::testing::ScratchFolder;
 using zentrel::testing::WalkedBlock;
 using zentrel::testing::WalkedFile;
 
-WalkedFile WriteAndWalk(const RecordingSpec& spec, const ScratchFolder& scratch, const std::string& name = "r.kdr") {
+WalkedFile WriteAndWalk(const RecordingPlan& plan, const ScratchFolder& scratch, const std::string& name = "r.kdr") {
   std::string error;
   const std::string path = scratch.Path(name);
-  EXPECT_TRUE(WriteRecording(spec, path, error)) << error;
+  EXPECT_TRUE(WriteRecording(plan, path, error)) << error;
   WalkedFile walk = zentrel::testing::WalkFile(path);
   EXPECT_TRUE(walk.headersRead) << walk.error;
   return walk;
@@ -60,26 +60,26 @@ std::vector<std::int64_t> Gaps(const WalkedFile& walk, int channel) {
   return gaps;
 }
 
-RecordingSpec Plain(double seconds = 3) {
-  RecordingSpec spec;
-  spec.slowChannels = {{0, "FP01", 1000}, {5, "FP06", 1000}, {9, "FP10", 1000}};
-  spec.spikeChannels = 2;
-  spec.eventChannels = 1;
-  spec.seconds = seconds;
-  spec.blockSamples = 400;
-  spec.seed = 99;
-  return spec;
+RecordingPlan Plain(double seconds = 3) {
+  RecordingPlan plan;
+  plan.slowChannels = {{0, "FP01", 1000}, {5, "FP06", 1000}, {9, "FP10", 1000}};
+  plan.spikeChannels = 2;
+  plan.eventChannels = 1;
+  plan.seconds = seconds;
+  plan.blockSamples = 400;
+  plan.seed = 99;
+  return plan;
 }
 
 TEST(Recording, SameSeedSameBytesOtherSeedOtherBytes) {
   ScratchFolder scratch;
-  RecordingSpec spec = SampleRecording();
-  spec.seconds = 4;
+  RecordingPlan plan = SampleRecording();
+  plan.seconds = 4;
   std::string error;
-  ASSERT_TRUE(WriteRecording(spec, scratch.Path("a.kdr"), error)) << error;
-  ASSERT_TRUE(WriteRecording(spec, scratch.Path("b.kdr"), error)) << error;
-  spec.seed += 1;
-  ASSERT_TRUE(WriteRecording(spec, scratch.Path("c.kdr"), error)) << error;
+  ASSERT_TRUE(WriteRecording(plan, scratch.Path("a.kdr"), error)) << error;
+  ASSERT_TRUE(WriteRecording(plan, scratch.Path("b.kdr"), error)) << error;
+  plan.seed += 1;
+  ASSERT_TRUE(WriteRecording(plan, scratch.Path("c.kdr"), error)) << error;
   const auto a = ReadAll(scratch.Path("a.kdr"));
   EXPECT_GT(a.size(), 100000u);
   EXPECT_EQ(a, ReadAll(scratch.Path("b.kdr")));
@@ -88,18 +88,18 @@ TEST(Recording, SameSeedSameBytesOtherSeedOtherBytes) {
 
 TEST(Recording, HeadersDescribeTheChosenChannels) {
   ScratchFolder scratch;
-  RecordingSpec spec = Plain();
-  spec.slowChannels.push_back({300, "AI01", 5000});
-  spec.slowChannels.push_back({31, "REF", 0});
-  spec.fastRate = 30000;
-  const WalkedFile walk = WriteAndWalk(spec, scratch);
+  RecordingPlan plan = Plain();
+  plan.slowChannels.push_back({300, "AI01", 5000});
+  plan.slowChannels.push_back({31, "REF", 0});
+  plan.fastRate = 30000;
+  const WalkedFile walk = WriteAndWalk(plan, scratch);
   const FileHeader& fh = walk.headers.fileHeader;
   EXPECT_EQ(fh.fastRate(), 30000);
   EXPECT_EQ(fh.spikeChannelCount(), 2);
   EXPECT_EQ(fh.eventChannelCount(), 1);
   ASSERT_EQ(fh.slowChannelCount(), 5);
-  for (std::size_t i = 0; i < spec.slowChannels.size(); ++i) {
-    const SlowChannelSpec& c = spec.slowChannels[i];
+  for (std::size_t i = 0; i < plan.slowChannels.size(); ++i) {
+    const SlowChannelPlan& c = plan.slowChannels[i];
     EXPECT_EQ(walk.headers.slowHeaders[i].channel(), c.channel);
     EXPECT_EQ(walk.headers.slowHeaders[i].name(), c.name);
     EXPECT_EQ(walk.headers.slowHeaders[i].freq(), c.freq);
@@ -117,10 +117,10 @@ TEST(Recording, HeadersDescribeTheChosenChannels) {
 
 TEST(Recording, BlocksAreInTimeOrder) {
   ScratchFolder scratch;
-  RecordingSpec features = SampleRecording();
+  RecordingPlan features = SampleRecording();
   features.seconds = 6;
-  for (const RecordingSpec& spec : {Plain(6), features}) {
-    const WalkedFile walk = WriteAndWalk(spec, scratch);
+  for (const RecordingPlan& plan : {Plain(6), features}) {
+    const WalkedFile walk = WriteAndWalk(plan, scratch);
     ASSERT_GT(walk.blocks.size(), 50u);
     for (std::size_t i = 1; i < walk.blocks.size(); ++i) {
       ASSERT_LE(walk.blocks[i - 1].header.timestamp(), walk.blocks[i].header.timestamp()) << "block " << i;
@@ -136,8 +136,8 @@ TEST(Recording, BlocksAreInTimeOrder) {
 
 TEST(Recording, EachChannelIsOneContiguousRunOfFullBlocks) {
   ScratchFolder scratch;
-  const RecordingSpec spec = Plain(3.1);  // 3100 samples: 7 blocks of 400 and one of 300
-  const WalkedFile walk = WriteAndWalk(spec, scratch);
+  const RecordingPlan plan = Plain(3.1);  // 3100 samples: 7 blocks of 400 and one of 300
+  const WalkedFile walk = WriteAndWalk(plan, scratch);
   const auto runs = ContinuousByChannel(walk);
   ASSERT_EQ(runs.size(), 3u);
   std::set<std::uint32_t> starts;
@@ -164,9 +164,9 @@ TEST(Recording, EachChannelIsOneContiguousRunOfFullBlocks) {
 TEST(Recording, VariedBlockSizesKeepTheLargestAtBlockSamples) {
   ScratchFolder scratch;
   for (bool vary : {false, true}) {
-    RecordingSpec spec = Plain(10);
-    spec.varyBlockSizes = vary;
-    const WalkedFile walk = WriteAndWalk(spec, scratch);
+    RecordingPlan plan = Plain(10);
+    plan.varyBlockSizes = vary;
+    const WalkedFile walk = WriteAndWalk(plan, scratch);
     for (const auto& [channel, blocks] : ContinuousByChannel(walk)) {
       std::set<int> sizes;  // all but the last block, which holds what is left
       std::int64_t samples = 0;
@@ -196,10 +196,10 @@ TEST(Recording, GapsAreWholeSamplesUnlessFractionalGapsAreAsked) {
     bool fractional;
   };
   for (const Case c : {Case{0, false}, Case{0.3, false}, Case{0.3, true}}) {
-    RecordingSpec spec = Plain(8);
-    spec.gapProbability = c.probability;
-    spec.fractionalGaps = c.fractional;
-    const WalkedFile walk = WriteAndWalk(spec, scratch);
+    RecordingPlan plan = Plain(8);
+    plan.gapProbability = c.probability;
+    plan.fractionalGaps = c.fractional;
+    const WalkedFile walk = WriteAndWalk(plan, scratch);
     int gaps = 0, fractional = 0;
     for (const auto& [channel, blocks] : ContinuousByChannel(walk)) {
       for (std::int64_t gap : Gaps(walk, channel)) {
@@ -225,9 +225,9 @@ TEST(Recording, GapsAreWholeSamplesUnlessFractionalGapsAreAsked) {
 TEST(Recording, ZeroWaveformBlocksCarryWordsButNoPayload) {
   ScratchFolder scratch;
   for (bool on : {false, true}) {
-    RecordingSpec spec = Plain(6);
-    spec.zeroWaveformBlocks = on;
-    const WalkedFile walk = WriteAndWalk(spec, scratch);
+    RecordingPlan plan = Plain(6);
+    plan.zeroWaveformBlocks = on;
+    const WalkedFile walk = WriteAndWalk(plan, scratch);
     int found = 0;
     for (const WalkedBlock& b : walk.blocks) {
       if (IsContinuous(b) && b.header.waveforms() == 0) {
@@ -252,9 +252,9 @@ TEST(Recording, ZeroWaveformBlocksCarryWordsButNoPayload) {
 TEST(Recording, TrailingStrayBytesFollowTheLastBlock) {
   ScratchFolder scratch;
   for (int stray : {0, 1, 15}) {
-    RecordingSpec spec = Plain(1);
-    spec.trailingStrayBytes = stray;
-    const WalkedFile walk = WriteAndWalk(spec, scratch);
+    RecordingPlan plan = Plain(1);
+    plan.trailingStrayBytes = stray;
+    const WalkedFile walk = WriteAndWalk(plan, scratch);
     EXPECT_EQ(walk.length - walk.endOfBlocks, static_cast<std::uint64_t>(stray));
     EXPECT_FALSE(walk.payloadCutShort);
   }
@@ -263,9 +263,9 @@ TEST(Recording, TrailingStrayBytesFollowTheLastBlock) {
 TEST(Recording, ScrambledBytesFillOnlyTheFieldsLeftOpen) {
   ScratchFolder scratch;
   for (bool scramble : {false, true}) {
-    RecordingSpec spec = Plain(2);
-    spec.scrambleUninterpretedBytes = scramble;
-    const WalkedFile walk = WriteAndWalk(spec, scratch);
+    RecordingPlan plan = Plain(2);
+    plan.scrambleUninterpretedBytes = scramble;
+    const WalkedFile walk = WriteAndWalk(plan, scratch);
     const auto nonZero = [](const std::uint8_t* begin, const std::uint8_t* end) {
       return std::count_if(begin, end, [](std::uint8_t b) { return b != 0; });
     };
@@ -295,10 +295,10 @@ TEST(Recording, ScrambledBytesFillOnlyTheFieldsLeftOpen) {
 TEST(Recording, SpikeBlocksTakeTheAskedShareOfTheBytes) {
   ScratchFolder scratch;
   for (double share : {0.0, 0.05, 0.3}) {
-    RecordingSpec spec = Plain(20);
-    spec.spikeChannels = 3;
-    spec.spikeByteShare = share;
-    const WalkedFile walk = WriteAndWalk(spec, scratch);
+    RecordingPlan plan = Plain(20);
+    plan.spikeChannels = 3;
+    plan.spikeByteShare = share;
+    const WalkedFile walk = WriteAndWalk(plan, scratch);
     double spikeBytes = 0, allBytes = 0;
     std::set<int> spikeChannels;
     for (const WalkedBlock& b : walk.blocks) {
@@ -327,8 +327,8 @@ TEST(Recording, SpikeBlocksTakeTheAskedShareOfTheBytes) {
 
 TEST(Recording, FieldPotentialsLookLikeFieldPotentials) {
   ScratchFolder scratch;
-  RecordingSpec spec = Plain(30);
-  const WalkedFile walk = WriteAndWalk(spec, scratch);
+  RecordingPlan plan = Plain(30);
+  const WalkedFile walk = WriteAndWalk(plan, scratch);
   std::map<int, std::vector<double>> channels;
   for (const auto& [channel, blocks] : ContinuousByChannel(walk)) {
     for (const WalkedBlock* b : blocks) channels[channel].insert(channels[channel].end(), b->payload.begin(), b->payload.end());
@@ -362,8 +362,8 @@ TEST(Recording, FieldPotentialsLookLikeFieldPotentials) {
 
 TEST(Recording, TheSamplePresetHasEveryHarmlessFeatureAndOneAlignableRate) {
   ScratchFolder scratch;
-  const RecordingSpec spec = SampleRecording();
-  const WalkedFile walk = WriteAndWalk(spec, scratch);
+  const RecordingPlan plan = SampleRecording();
+  const WalkedFile walk = WriteAndWalk(plan, scratch);
   EXPECT_GT(walk.length, 1000000u);
   EXPECT_LT(walk.length, 10000000u);
   EXPECT_FALSE(walk.payloadCutShort);
@@ -390,7 +390,7 @@ TEST(Recording, TheSamplePresetHasEveryHarmlessFeatureAndOneAlignableRate) {
       continue;
     }
     ASSERT_EQ(b.header.waveforms(), 1);
-    ASSERT_LE(b.header.words(), spec.blockSamples);
+    ASSERT_LE(b.header.words(), plan.blockSamples);
     sizes.insert(b.header.words());
   }
   for (const auto& [channel, blocks] : ContinuousByChannel(walk)) {
@@ -405,21 +405,21 @@ TEST(Recording, TheSamplePresetHasEveryHarmlessFeatureAndOneAlignableRate) {
   EXPECT_GT(gaps, 0);
   EXPECT_GT(fractionalGaps, 0);
   EXPECT_GT(sizes.size(), 10u);
-  EXPECT_EQ(*sizes.rbegin(), spec.blockSamples);
+  EXPECT_EQ(*sizes.rbegin(), plan.blockSamples);
   EXPECT_GT(std::count_if(walk.blocks.begin(), walk.blocks.end(), [](const WalkedBlock& b) { return b.header.type() == 1; }), 0);
   EXPECT_GT(std::count_if(walk.blocks.begin(), walk.blocks.end(), [](const WalkedBlock& b) { return b.header.type() == 4; }), 0);
   EXPECT_NE(walk.headers.fileHeader.bytes[0] | walk.headers.fileHeader.bytes[1] | walk.headers.fileHeader.bytes[2], 0);
 }
 
 TEST(Recording, TheBenchmarkPresetIsSixtyFourChannelsAtOneRate) {
-  const RecordingSpec spec = BenchmarkRecording();
-  EXPECT_EQ(spec.seconds, 3600);
-  ASSERT_EQ(spec.slowChannels.size(), 64u);
-  for (std::size_t i = 0; i < spec.slowChannels.size(); ++i) {
-    EXPECT_EQ(spec.slowChannels[i].channel, static_cast<std::int32_t>(i));
-    EXPECT_EQ(spec.slowChannels[i].freq, 1000);
+  const RecordingPlan plan = BenchmarkRecording();
+  EXPECT_EQ(plan.seconds, 3600);
+  ASSERT_EQ(plan.slowChannels.size(), 64u);
+  for (std::size_t i = 0; i < plan.slowChannels.size(); ++i) {
+    EXPECT_EQ(plan.slowChannels[i].channel, static_cast<std::int32_t>(i));
+    EXPECT_EQ(plan.slowChannels[i].freq, 1000);
   }
-  EXPECT_EQ(spec.blockSamples, 2000);
+  EXPECT_EQ(plan.blockSamples, 2000);
   // A short stretch of it, for its byte mix.
   ScratchFolder scratch;
   const WalkedFile walk = WriteAndWalk(BenchmarkRecording(5), scratch);
@@ -431,45 +431,45 @@ TEST(Recording, TheBenchmarkPresetIsSixtyFourChannelsAtOneRate) {
   EXPECT_EQ(ContinuousByChannel(walk).size(), 64u);
 }
 
-TEST(Recording, RefusesSpecsOutsideTheFormat) {
+TEST(Recording, RefusesPlansOutsideTheFormat) {
   struct Case {
     const char* what;
-    void (*change)(RecordingSpec&);
+    void (*change)(RecordingPlan&);
   };
   const Case cases[] = {
-      {"block of 0 samples", [](RecordingSpec& s) { s.blockSamples = 0; }},
-      {"block beyond 16-bit words", [](RecordingSpec& s) { s.blockSamples = 32768; }},
-      {"channel 1024", [](RecordingSpec& s) { s.slowChannels[0].channel = 1024; }},
-      {"negative channel", [](RecordingSpec& s) { s.slowChannels[0].channel = -1; }},
-      {"channel twice", [](RecordingSpec& s) { s.slowChannels[1].channel = s.slowChannels[0].channel; }},
-      {"name of 32 characters", [](RecordingSpec& s) { s.slowChannels[0].name = std::string(32, 'n'); }},
-      {"rate above fast rate", [](RecordingSpec& s) { s.slowChannels[0].freq = 50000; }},
-      {"fast rate 0", [](RecordingSpec& s) { s.fastRate = 0; }},
-      {"no length", [](RecordingSpec& s) { s.seconds = 0; }},
-      {"beyond 32-bit timestamps", [](RecordingSpec& s) { s.seconds = 200000; }},
-      {"513 spike channels", [](RecordingSpec& s) { s.spikeChannels = 513; }},
-      {"65 event channels", [](RecordingSpec& s) { s.eventChannels = 65; }},
-      {"16 stray bytes", [](RecordingSpec& s) { s.trailingStrayBytes = 16; }},
-      {"spike share 0.95", [](RecordingSpec& s) { s.spikeByteShare = 0.95; }},
-      {"gap probability 2", [](RecordingSpec& s) { s.gapProbability = 2; }},
-      {"block fault without data", [](RecordingSpec& s) {
+      {"block of 0 samples", [](RecordingPlan& s) { s.blockSamples = 0; }},
+      {"block beyond 16-bit words", [](RecordingPlan& s) { s.blockSamples = 32768; }},
+      {"channel 1024", [](RecordingPlan& s) { s.slowChannels[0].channel = 1024; }},
+      {"negative channel", [](RecordingPlan& s) { s.slowChannels[0].channel = -1; }},
+      {"channel twice", [](RecordingPlan& s) { s.slowChannels[1].channel = s.slowChannels[0].channel; }},
+      {"name of 32 characters", [](RecordingPlan& s) { s.slowChannels[0].name = std::string(32, 'n'); }},
+      {"rate above fast rate", [](RecordingPlan& s) { s.slowChannels[0].freq = 50000; }},
+      {"fast rate 0", [](RecordingPlan& s) { s.fastRate = 0; }},
+      {"no length", [](RecordingPlan& s) { s.seconds = 0; }},
+      {"beyond 32-bit timestamps", [](RecordingPlan& s) { s.seconds = 200000; }},
+      {"513 spike channels", [](RecordingPlan& s) { s.spikeChannels = 513; }},
+      {"65 event channels", [](RecordingPlan& s) { s.eventChannels = 65; }},
+      {"16 stray bytes", [](RecordingPlan& s) { s.trailingStrayBytes = 16; }},
+      {"spike share 0.95", [](RecordingPlan& s) { s.spikeByteShare = 0.95; }},
+      {"gap probability 2", [](RecordingPlan& s) { s.gapProbability = 2; }},
+      {"block fault without data", [](RecordingPlan& s) {
          s.slowChannels.clear();
          s.fault = Fault::OverlappingBlocks;
        }},
-      {"two rates with one channel", [](RecordingSpec& s) {
+      {"two rates with one channel", [](RecordingPlan& s) {
          s.slowChannels.resize(1);
          s.fault = Fault::TwoSlowRates;
        }},
   };
   ScratchFolder scratch;
   for (const Case& c : cases) {
-    RecordingSpec spec = Plain(1);
+    RecordingPlan plan = Plain(1);
     std::string error;
-    EXPECT_TRUE(CheckSpec(spec, error)) << error;
-    c.change(spec);
-    EXPECT_FALSE(CheckSpec(spec, error)) << c.what;
+    EXPECT_TRUE(CheckPlan(plan, error)) << error;
+    c.change(plan);
+    EXPECT_FALSE(CheckPlan(plan, error)) << c.what;
     EXPECT_FALSE(error.empty()) << c.what;
-    EXPECT_FALSE(WriteRecording(spec, scratch.Path("refused.kdr"), error)) << c.what;
+    EXPECT_FALSE(WriteRecording(plan, scratch.Path("refused.kdr"), error)) << c.what;
   }
 }
 

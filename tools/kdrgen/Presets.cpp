@@ -16,8 +16,8 @@ std::string FieldPotentialName(std::int32_t channel) {
 
 }  // namespace
 
-std::vector<SlowChannelSpec> NumberedSlowChannels(int count, std::int32_t freq, std::int32_t first) {
-  std::vector<SlowChannelSpec> channels;
+std::vector<SlowChannelPlan> NumberedSlowChannels(int count, std::int32_t freq, std::int32_t first) {
+  std::vector<SlowChannelPlan> channels;
   for (int i = 0; i < count; ++i) {
     const std::int32_t channel = first + i;
     channels.push_back({channel, FieldPotentialName(channel), freq});
@@ -25,49 +25,49 @@ std::vector<SlowChannelSpec> NumberedSlowChannels(int count, std::int32_t freq, 
   return channels;
 }
 
-RecordingSpec SampleRecording() {
-  RecordingSpec spec;
+RecordingPlan SampleRecording() {
+  RecordingPlan plan;
   // Two groups of electrodes on separate headstage connectors, hence the jump in numbers.
-  spec.slowChannels = NumberedSlowChannels(4, 1000, 0);
-  for (const SlowChannelSpec& c : NumberedSlowChannels(4, 1000, 8)) spec.slowChannels.push_back(c);
-  spec.slowChannels.push_back({16, "AI01", 5000});  // an analog input above any field potential rate
-  spec.slowChannels.push_back({31, "REF", 0});      // switched off: a header and no data
-  spec.spikeChannels = 4;
-  spec.eventChannels = 2;
-  spec.seconds = 120;
-  spec.blockSamples = 2000;
-  spec.varyBlockSizes = true;
-  spec.gapProbability = 0.02;
-  spec.fractionalGaps = true;
-  spec.zeroWaveformBlocks = true;
-  spec.spikeByteShare = 0.05;
-  spec.trailingStrayBytes = 7;
-  spec.scrambleUninterpretedBytes = true;
-  spec.seed = 20240611;
-  return spec;
+  plan.slowChannels = NumberedSlowChannels(4, 1000, 0);
+  for (const SlowChannelPlan& c : NumberedSlowChannels(4, 1000, 8)) plan.slowChannels.push_back(c);
+  plan.slowChannels.push_back({16, "AI01", 5000});  // an analog input above any field potential rate
+  plan.slowChannels.push_back({31, "REF", 0});      // switched off: a header and no data
+  plan.spikeChannels = 4;
+  plan.eventChannels = 2;
+  plan.seconds = 120;
+  plan.blockSamples = 2000;
+  plan.varyBlockSizes = true;
+  plan.gapProbability = 0.02;
+  plan.fractionalGaps = true;
+  plan.zeroWaveformBlocks = true;
+  plan.spikeByteShare = 0.05;
+  plan.trailingStrayBytes = 7;
+  plan.scrambleUninterpretedBytes = true;
+  plan.seed = 20240611;
+  return plan;
 }
 
-RecordingSpec SmallRecording() {
-  RecordingSpec spec;
-  spec.slowChannels = NumberedSlowChannels(4, 1000, 0);
-  spec.spikeChannels = 2;
-  spec.eventChannels = 1;
-  spec.seconds = 2;
-  spec.blockSamples = 500;
-  spec.seed = 7;
-  return spec;
+RecordingPlan SmallRecording() {
+  RecordingPlan plan;
+  plan.slowChannels = NumberedSlowChannels(4, 1000, 0);
+  plan.spikeChannels = 2;
+  plan.eventChannels = 1;
+  plan.seconds = 2;
+  plan.blockSamples = 500;
+  plan.seed = 7;
+  return plan;
 }
 
-RecordingSpec BenchmarkRecording(double seconds) {
-  RecordingSpec spec;
-  spec.slowChannels = NumberedSlowChannels(64, 1000, 0);
-  spec.spikeChannels = 16;
-  spec.eventChannels = 2;
-  spec.seconds = seconds;
-  spec.blockSamples = 2000;
-  spec.spikeByteShare = 0.05;
-  spec.seed = 42;
-  return spec;
+RecordingPlan BenchmarkRecording(double seconds) {
+  RecordingPlan plan;
+  plan.slowChannels = NumberedSlowChannels(64, 1000, 0);
+  plan.spikeChannels = 16;
+  plan.eventChannels = 2;
+  plan.seconds = seconds;
+  plan.blockSamples = 2000;
+  plan.spikeByteShare = 0.05;
+  plan.seed = 42;
+  return plan;
 }
 
 }  // namespace zentrel::gen

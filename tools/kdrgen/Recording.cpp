@@ -58,16 +58,16 @@ bool IsBlockFault(Fault f) {
 bool InAlignableRange(std::int32_t freq) { return freq >= 1 && freq <= 2000; }
 
 // The slow channels as written: the rate faults change rates before anything is generated.
-std::vector<SlowChannelSpec> EffectiveChannels(const RecordingSpec& spec) {
-  std::vector<SlowChannelSpec> channels = spec.slowChannels;
-  if (spec.fault == Fault::RateNotDividingFastRate) {
-    for (SlowChannelSpec& c : channels) {
+std::vector<SlowChannelPlan> EffectiveChannels(const RecordingPlan& plan) {
+  std::vector<SlowChannelPlan> channels = plan.slowChannels;
+  if (plan.fault == Fault::RateNotDividingFastRate) {
+    for (SlowChannelPlan& c : channels) {
       if (InAlignableRange(c.freq)) c.freq = 1024;
     }
-  } else if (spec.fault == Fault::TwoSlowRates) {
-    SlowChannelSpec* first = nullptr;
-    SlowChannelSpec* last = nullptr;
-    for (SlowChannelSpec& c : channels) {
+  } else if (plan.fault == Fault::TwoSlowRates) {
+    SlowChannelPlan* first = nullptr;
+    SlowChannelPlan* last = nullptr;
+    for (SlowChannelPlan& c : channels) {
       if (!InAlignableRange(c.freq)) continue;
       if (first == nullptr) first = &c;
       else last = &c;
@@ -78,27 +78,27 @@ std::vector<SlowChannelSpec> EffectiveChannels(const RecordingSpec& spec) {
 }
 
 // Whether header i gets continuous blocks.
-bool HasBlocks(const RecordingSpec& spec, const std::vector<SlowChannelSpec>& channels, std::size_t i) {
+bool HasBlocks(const RecordingPlan& plan, const std::vector<SlowChannelPlan>& channels, std::size_t i) {
   if (channels[i].freq <= 0) return false;
   const bool last = i + 1 == channels.size();
-  if (last && (spec.fault == Fault::SlowHeaderChannelOutOfRange || spec.fault == Fault::DuplicateSlowChannel)) {
+  if (last && (plan.fault == Fault::SlowHeaderChannelOutOfRange || plan.fault == Fault::DuplicateSlowChannel)) {
     return false;
   }
   return true;
 }
 
-std::int64_t TotalSamples(const RecordingSpec& spec, std::int32_t freq) {
-  return static_cast<std::int64_t>(std::llround(spec.seconds * freq));
+std::int64_t TotalSamples(const RecordingPlan& plan, std::int32_t freq) {
+  return static_cast<std::int64_t>(std::llround(plan.seconds * freq));
 }
 
 // One slow channel's run of continuous blocks.
 struct ChannelRun {
-  ChannelRun(const RecordingSpec& spec, const SlowChannelSpec& c, std::size_t index)
+  ChannelRun(const RecordingPlan& plan, const SlowChannelPlan& c, std::size_t index)
       : channel(static_cast<std::int16_t>(c.channel)),
         freq(c.freq),
-        totalSamples(TotalSamples(spec, c.freq)),
-        signal(c.freq, spec.seed, kSignalStreams + index),
-        layout(spec.seed, kLayoutStreams + index) {}
+        totalSamples(TotalSamples(plan, c.freq)),
+        signal(c.freq, plan.seed, kSignalStreams + index),
+        layout(plan.seed, kLayoutStreams + index) {}
 
   bool Done() const { return sampleClock >= totalSamples; }
 
@@ -116,18 +116,18 @@ struct ChannelRun {
 
 class RecordingWriter {
  public:
-  RecordingWriter(const RecordingSpec& spec, OutputFile& file)
-      : spec_(spec),
-        channels_(EffectiveChannels(spec)),
+  RecordingWriter(const RecordingPlan& plan, OutputFile& file)
+      : plan_(plan),
+        channels_(EffectiveChannels(plan)),
         file_(file),
-        scramble_(spec.seed, kScrambleStream),
-        spikes_(spec.seed, kSpikeStream),
-        events_(spec.seed, kEventStream) {}
+        scramble_(plan.seed, kScrambleStream),
+        spikes_(plan.seed, kSpikeStream),
+        events_(plan.seed, kEventStream) {}
 
   void Write() {
-    Random start(spec_.seed, kStartStream);
+    Random start(plan_.seed, kStartStream);
     startTick_ = static_cast<std::uint64_t>(start.Between(200, 2000));
-    endTick_ = startTick_ + static_cast<std::uint64_t>(spec_.seconds * spec_.fastRate);
+    endTick_ = startTick_ + static_cast<std::uint64_t>(plan_.seconds * plan_.fastRate);
     if (!WriteHeaders()) return;  // the file ends inside its headers
     PrepareRuns();
     PrepareSpikes();
@@ -142,22 +142,22 @@ class RecordingWriter {
   bool WriteHeaders() {
     std::vector<std::uint8_t> bytes;
     FileHeader fh;
-    if (spec_.scrambleUninterpretedBytes) {
+    if (plan_.scrambleUninterpretedBytes) {
       Scramble(fh.bytes.data(), 0, 136);
       Scramble(fh.bytes.data(), 152, 6656);
     }
-    fh.setFastRate(spec_.fastRate);
-    fh.setSpikeChannelCount(spec_.spikeChannels);
-    fh.setEventChannelCount(spec_.eventChannels);
+    fh.setFastRate(plan_.fastRate);
+    fh.setSpikeChannelCount(plan_.spikeChannels);
+    fh.setEventChannelCount(plan_.eventChannels);
     fh.setSlowChannelCount(static_cast<std::int32_t>(channels_.size()));
     for (std::size_t i = 0; i < channels_.size(); ++i) {
-      if (!HasBlocks(spec_, channels_, i)) continue;
-      const auto count = spec_.scrambleUninterpretedBytes
+      if (!HasBlocks(plan_, channels_, i)) continue;
+      const auto count = plan_.scrambleUninterpretedBytes
                              ? static_cast<std::int32_t>(scramble_.Between(1, 1 << 30))
                              : 1;
       fh.setSlowChannelDataCount(channels_[i].channel, count);
     }
-    switch (spec_.fault) {
+    switch (plan_.fault) {
       case Fault::SpikeCountNegative: fh.setSpikeChannelCount(-1); break;
       case Fault::SpikeCountAboveLimit: fh.setSpikeChannelCount(kMaxSpikeChannels + 1); break;
       case Fault::EventCountNegative: fh.setEventChannelCount(-1); break;
@@ -165,41 +165,41 @@ class RecordingWriter {
       case Fault::SlowCountNegative: fh.setSlowChannelCount(-1); break;
       case Fault::SlowCountAboveLimit: fh.setSlowChannelCount(kMaxSlowChannels + 1); break;
       case Fault::FastRateZero: fh.setFastRate(0); break;
-      case Fault::FastRateNegative: fh.setFastRate(-spec_.fastRate); break;
+      case Fault::FastRateNegative: fh.setFastRate(-plan_.fastRate); break;
       default: break;
     }
     Append(bytes, fh.bytes);
 
-    for (int i = 0; i < spec_.spikeChannels; ++i) {
+    for (int i = 0; i < plan_.spikeChannels; ++i) {
       SpikeChannelHeader h;
-      if (spec_.scrambleUninterpretedBytes) Scramble(h.bytes.data(), 0, h.bytes.size());
+      if (plan_.scrambleUninterpretedBytes) Scramble(h.bytes.data(), 0, h.bytes.size());
       Append(bytes, h.bytes);
     }
-    for (int i = 0; i < spec_.eventChannels; ++i) {
+    for (int i = 0; i < plan_.eventChannels; ++i) {
       EventChannelHeader h;
-      if (spec_.scrambleUninterpretedBytes) Scramble(h.bytes.data(), 0, h.bytes.size());
+      if (plan_.scrambleUninterpretedBytes) Scramble(h.bytes.data(), 0, h.bytes.size());
       Append(bytes, h.bytes);
     }
     for (std::size_t i = 0; i < channels_.size(); ++i) {
-      const SlowChannelSpec& c = channels_[i];
+      const SlowChannelPlan& c = channels_[i];
       SlowChannelHeader h;
-      if (spec_.scrambleUninterpretedBytes) {
+      if (plan_.scrambleUninterpretedBytes) {
         Scramble(h.bytes.data(), 40, h.bytes.size());
       }
       h.setName(c.name);
-      if (spec_.scrambleUninterpretedBytes) {
+      if (plan_.scrambleUninterpretedBytes) {
         Scramble(h.bytes.data(), c.name.size() + 1, 32);  // after the name's NUL
       }
       std::int32_t channel = c.channel;
       const bool last = i + 1 == channels_.size();
-      if (last && spec_.fault == Fault::SlowHeaderChannelOutOfRange) channel = kOutOfRangeChannel;
-      if (last && spec_.fault == Fault::DuplicateSlowChannel) channel = channels_.front().channel;
+      if (last && plan_.fault == Fault::SlowHeaderChannelOutOfRange) channel = kOutOfRangeChannel;
+      if (last && plan_.fault == Fault::DuplicateSlowChannel) channel = channels_.front().channel;
       h.setChannel(channel);
       h.setFreq(c.freq);
       Append(bytes, h.bytes);
     }
 
-    if (spec_.fault == Fault::ShorterThanHeaders) {
+    if (plan_.fault == Fault::ShorterThanHeaders) {
       // Cut inside the last header: half of a slow channel header short.
       bytes.resize(bytes.size() - SlowChannelHeader::kSize / 2);
       file_.Write(bytes.data(), bytes.size());
@@ -213,25 +213,25 @@ class RecordingWriter {
 
   void PrepareRuns() {
     for (std::size_t i = 0; i < channels_.size(); ++i) {
-      if (!HasBlocks(spec_, channels_, i)) continue;
-      runs_.push_back(std::make_unique<ChannelRun>(spec_, channels_[i], i));
+      if (!HasBlocks(plan_, channels_, i)) continue;
+      runs_.push_back(std::make_unique<ChannelRun>(plan_, channels_[i], i));
     }
     target_ = runs_.empty() ? nullptr : runs_.front().get();
   }
 
   void PrepareSpikes() {
-    if (spec_.spikeChannels <= 0 || spec_.spikeByteShare <= 0) return;
-    const double bs = spec_.blockSamples;
-    const double meanBlock = spec_.varyBlockSizes ? (std::max(1.0, std::floor(bs / 4)) + bs) / 2 : bs;
+    if (plan_.spikeChannels <= 0 || plan_.spikeByteShare <= 0) return;
+    const double bs = plan_.blockSamples;
+    const double meanBlock = plan_.varyBlockSizes ? (std::max(1.0, std::floor(bs / 4)) + bs) / 2 : bs;
     double continuousBytesPerSecond = 0;
     for (const auto& run : runs_) continuousBytesPerSecond += run->freq * (2.0 + 16.0 / meanBlock);
-    const double spikeBytesPerSecond = spec_.spikeByteShare / (1.0 - spec_.spikeByteShare) * continuousBytesPerSecond;
+    const double spikeBytesPerSecond = plan_.spikeByteShare / (1.0 - plan_.spikeByteShare) * continuousBytesPerSecond;
     const double spikesPerSecond = continuousBytesPerSecond > 0
                                        ? spikeBytesPerSecond / (16.0 + 2.0 * kSpikeWords)
-                                       : 10.0 * spec_.spikeChannels;
-    spikeInterval_ = spec_.fastRate / spikesPerSecond;
+                                       : 10.0 * plan_.spikeChannels;
+    spikeInterval_ = plan_.fastRate / spikesPerSecond;
     // Each spike channel has its own waveform: a sharp trough and a slower peak.
-    for (int c = 0; c < spec_.spikeChannels; ++c) {
+    for (int c = 0; c < plan_.spikeChannels; ++c) {
       const double amplitude = 1500 + 4500 * spikes_.Uniform();
       std::array<double, kSpikeWords> shape{};
       for (int i = 0; i < kSpikeWords; ++i) {
@@ -245,13 +245,13 @@ class RecordingWriter {
   }
 
   void PrepareEvents() {
-    if (spec_.eventChannels <= 0) return;
-    eventInterval_ = spec_.fastRate / (0.5 * spec_.eventChannels);  // one every two seconds per channel
+    if (plan_.eventChannels <= 0) return;
+    eventInterval_ = plan_.fastRate / (0.5 * plan_.eventChannels);  // one every two seconds per channel
     nextEvent_ = static_cast<double>(startTick_) + events_.Exponential(eventInterval_);
   }
 
   std::uint64_t TimestampAt(const ChannelRun& run, std::int64_t sample) const {
-    return startTick_ + static_cast<std::uint64_t>(sample) * static_cast<std::uint64_t>(spec_.fastRate) /
+    return startTick_ + static_cast<std::uint64_t>(sample) * static_cast<std::uint64_t>(plan_.fastRate) /
                             static_cast<std::uint64_t>(run.freq) +
            run.extraTicks;
   }
@@ -288,18 +288,18 @@ class RecordingWriter {
   }
 
   void WriteContinuous(ChannelRun& run, std::uint64_t timestamp) {
-    std::int64_t n = spec_.blockSamples;
-    if (spec_.varyBlockSizes && run.blocksWritten > 0) {
-      n = run.layout.Between(std::max(1, spec_.blockSamples / 4), spec_.blockSamples);
+    std::int64_t n = plan_.blockSamples;
+    if (plan_.varyBlockSizes && run.blocksWritten > 0) {
+      n = run.layout.Between(std::max(1, plan_.blockSamples / 4), plan_.blockSamples);
     }
     n = std::min(n, run.totalSamples - run.sampleClock);
     std::int16_t waveforms = 1;
     std::int64_t words = n;
 
-    if (&run == target_ && !faultPlaced_ && IsBlockFault(spec_.fault) && spec_.fault != Fault::EndsInsidePayload &&
+    if (&run == target_ && !faultPlaced_ && IsBlockFault(plan_.fault) && plan_.fault != Fault::EndsInsidePayload &&
         run.blocksWritten >= 1 && (3 * run.sampleClock >= run.totalSamples || run.sampleClock + n >= run.totalSamples)) {
       faultPlaced_ = true;
-      switch (spec_.fault) {
+      switch (plan_.fault) {
         case Fault::NegativeWaveforms:
           WriteBlock(kSpikeBlockType, timestamp, 1, -1, kSpikeWords, {});
           break;
@@ -345,9 +345,9 @@ class RecordingWriter {
 
     // Header-only continuous blocks: the first data channel always gets one after its
     // first block, the others now and then.
-    if (spec_.zeroWaveformBlocks && run.blocksWritten >= 1 &&
+    if (plan_.zeroWaveformBlocks && run.blocksWritten >= 1 &&
         ((&run == target_ && run.blocksWritten == 1) || run.layout.Chance(0.05))) {
-      const auto words0 = static_cast<std::int16_t>(run.layout.Between(1, spec_.blockSamples));
+      const auto words0 = static_cast<std::int16_t>(run.layout.Between(1, plan_.blockSamples));
       WriteBlock(kContinuousBlockType, timestamp, run.channel, 0, words0, {});
     }
 
@@ -356,32 +356,32 @@ class RecordingWriter {
     WriteBlock(kContinuousBlockType, timestamp, run.channel, waveforms, static_cast<std::int16_t>(words), samples_);
 
     const std::uint64_t ticks =
-        static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(spec_.fastRate) / static_cast<std::uint64_t>(run.freq);
+        static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(plan_.fastRate) / static_cast<std::uint64_t>(run.freq);
     run.previousStart = timestamp;
     run.previousTicks = ticks;
     run.sampleClock += n;
     ++run.blocksWritten;
 
-    if (spec_.gapProbability > 0 && !run.Done() &&
-        ((&run == target_ && run.blocksWritten == 2) || run.layout.Chance(spec_.gapProbability))) {
+    if (plan_.gapProbability > 0 && !run.Done() &&
+        ((&run == target_ && run.blocksWritten == 2) || run.layout.Chance(plan_.gapProbability))) {
       AddGap(run, &run == target_ && run.blocksWritten == 2);
     }
   }
 
   void AddGap(ChannelRun& run, bool forced) {
-    const std::int64_t ticksPerSample = spec_.fastRate / run.freq;
+    const std::int64_t ticksPerSample = plan_.fastRate / run.freq;
     std::int64_t extra = 0;
-    if (spec_.fractionalGaps && ticksPerSample > 1 && (forced || run.layout.Chance(0.5))) {
+    if (plan_.fractionalGaps && ticksPerSample > 1 && (forced || run.layout.Chance(0.5))) {
       extra = run.layout.Between(1, ticksPerSample - 1);
     }
-    std::int64_t samples = run.layout.Between(extra > 0 ? 0 : 1, spec_.blockSamples);
+    std::int64_t samples = run.layout.Between(extra > 0 ? 0 : 1, plan_.blockSamples);
     if (forced) samples = std::max<std::int64_t>(samples, 1);  // a gap of whole samples plus a remainder
     run.sampleClock += samples;
     run.extraTicks += static_cast<std::uint64_t>(extra);
   }
 
   void WriteSpike(std::uint64_t timestamp) {
-    const auto c = static_cast<std::size_t>(spikes_.Between(0, spec_.spikeChannels - 1));
+    const auto c = static_cast<std::size_t>(spikes_.Between(0, plan_.spikeChannels - 1));
     const double scale = 0.85 + 0.3 * spikes_.Uniform();
     std::array<std::int16_t, kSpikeWords> payload{};
     for (int i = 0; i < kSpikeWords; ++i) {
@@ -392,16 +392,16 @@ class RecordingWriter {
   }
 
   void WriteEvent(std::uint64_t timestamp) {
-    const auto c = static_cast<std::int16_t>(events_.Between(1, spec_.eventChannels));
+    const auto c = static_cast<std::int16_t>(events_.Between(1, plan_.eventChannels));
     WriteBlock(kEventBlockType, timestamp, c, 0, 0, {});
   }
 
   void WriteEnd() {
     if (file_.Failed()) return;
-    if (spec_.fault == Fault::EndsInsidePayload && target_ != nullptr) {
+    if (plan_.fault == Fault::EndsInsidePayload && target_ != nullptr) {
       // A last block whose payload stops halfway.
       ChannelRun& run = *target_;
-      const std::int64_t words = spec_.blockSamples;
+      const std::int64_t words = plan_.blockSamples;
       samples_.resize(static_cast<std::size_t>(words));
       run.signal.Generate(samples_);
       const DataBlockHeader header = Header(kContinuousBlockType, TimestampAt(run, run.sampleClock), run.channel, 1,
@@ -412,9 +412,9 @@ class RecordingWriter {
       file_.Write(block_.data(), block_.size());
       return;
     }
-    if (spec_.trailingStrayBytes > 0) {
-      Random stray(spec_.seed, kStrayStream);
-      std::vector<std::uint8_t> bytes(static_cast<std::size_t>(spec_.trailingStrayBytes));
+    if (plan_.trailingStrayBytes > 0) {
+      Random stray(plan_.seed, kStrayStream);
+      std::vector<std::uint8_t> bytes(static_cast<std::size_t>(plan_.trailingStrayBytes));
       for (auto& b : bytes) b = stray.Byte();
       file_.Write(bytes.data(), bytes.size());
     }
@@ -425,7 +425,7 @@ class RecordingWriter {
   DataBlockHeader Header(std::int16_t type, std::uint64_t timestamp, std::int16_t channel, std::int16_t waveforms,
                          std::int16_t words) {
     DataBlockHeader h;
-    if (spec_.scrambleUninterpretedBytes) {
+    if (plan_.scrambleUninterpretedBytes) {
       Scramble(h.bytes.data(), 2, 4);
       Scramble(h.bytes.data(), 10, 12);
     }
@@ -465,8 +465,8 @@ class RecordingWriter {
     for (std::size_t i = from; i < to; ++i) bytes[i] = scramble_.Byte();
   }
 
-  const RecordingSpec& spec_;
-  const std::vector<SlowChannelSpec> channels_;
+  const RecordingPlan& plan_;
+  const std::vector<SlowChannelPlan> channels_;
   OutputFile& file_;
   Random scramble_, spikes_, events_;
   std::uint64_t startTick_ = 0, endTick_ = 0;
@@ -482,80 +482,80 @@ class RecordingWriter {
 
 }  // namespace
 
-bool CheckSpec(const RecordingSpec& spec, std::string& error) {
+bool CheckPlan(const RecordingPlan& plan, std::string& error) {
   const auto fail = [&](std::string message) {
     error = std::move(message);
     return false;
   };
-  if (spec.fastRate <= 0) return fail("The timestamp clock (fast rate) must be above 0 Hz.");
-  if (!(spec.seconds > 0) || spec.seconds * spec.fastRate > kMaxTicks) {
+  if (plan.fastRate <= 0) return fail("The timestamp clock (fast rate) must be above 0 Hz.");
+  if (!(plan.seconds > 0) || plan.seconds * plan.fastRate > kMaxTicks) {
     return fail("The length must be above 0 s and short enough for 32-bit timestamps (" +
-                std::to_string(static_cast<long long>(kMaxTicks / spec.fastRate)) + " s at this fast rate).");
+                std::to_string(static_cast<long long>(kMaxTicks / plan.fastRate)) + " s at this fast rate).");
   }
-  if (spec.spikeChannels < 0 || spec.spikeChannels > kMaxSpikeChannels) return fail("Spike channels must be 0 to 512.");
-  if (spec.eventChannels < 0 || spec.eventChannels > kMaxEventChannels) return fail("Event channels must be 0 to 64.");
-  if (spec.slowChannels.size() > static_cast<std::size_t>(kMaxSlowChannels)) return fail("At most 1024 slow channels.");
+  if (plan.spikeChannels < 0 || plan.spikeChannels > kMaxSpikeChannels) return fail("Spike channels must be 0 to 512.");
+  if (plan.eventChannels < 0 || plan.eventChannels > kMaxEventChannels) return fail("Event channels must be 0 to 64.");
+  if (plan.slowChannels.size() > static_cast<std::size_t>(kMaxSlowChannels)) return fail("At most 1024 slow channels.");
   // words is a 16-bit field, so one waveform carries at most 32767 samples.
-  if (spec.blockSamples < 1 || spec.blockSamples > 32767) return fail("Block samples must be 1 to 32767.");
-  if (!(spec.gapProbability >= 0 && spec.gapProbability <= 1)) return fail("The gap probability must be 0 to 1.");
-  if (!(spec.spikeByteShare >= 0 && spec.spikeByteShare <= 0.9)) return fail("The spike byte share must be 0 to 0.9.");
-  if (spec.trailingStrayBytes < 0 || spec.trailingStrayBytes > 15) return fail("Trailing stray bytes must be 0 to 15.");
+  if (plan.blockSamples < 1 || plan.blockSamples > 32767) return fail("Block samples must be 1 to 32767.");
+  if (!(plan.gapProbability >= 0 && plan.gapProbability <= 1)) return fail("The gap probability must be 0 to 1.");
+  if (!(plan.spikeByteShare >= 0 && plan.spikeByteShare <= 0.9)) return fail("The spike byte share must be 0 to 0.9.");
+  if (plan.trailingStrayBytes < 0 || plan.trailingStrayBytes > 15) return fail("Trailing stray bytes must be 0 to 15.");
   std::set<std::int32_t> numbers;
-  for (const SlowChannelSpec& c : spec.slowChannels) {
+  for (const SlowChannelPlan& c : plan.slowChannels) {
     const std::string which = "Slow channel " + std::to_string(c.channel);
     if (c.channel < 0 || c.channel >= kSlowChannelNumbers) return fail(which + ": numbers run from 0 to 1023.");
     if (!numbers.insert(c.channel).second) return fail(which + " is given twice.");
     if (c.name.size() > 31) return fail(which + ": the name is longer than 31 characters.");
-    if (c.freq > spec.fastRate) return fail(which + ": the rate is above the fast rate.");
+    if (c.freq > plan.fastRate) return fail(which + ": the rate is above the fast rate.");
   }
 
-  const auto channels = EffectiveChannels(spec);
+  const auto channels = EffectiveChannels(plan);
   std::size_t alignable = 0;
-  for (const SlowChannelSpec& c : spec.slowChannels) alignable += InAlignableRange(c.freq) ? 1 : 0;
+  for (const SlowChannelPlan& c : plan.slowChannels) alignable += InAlignableRange(c.freq) ? 1 : 0;
   std::int64_t targetSamples = 0;
   for (std::size_t i = 0; i < channels.size(); ++i) {
-    if (HasBlocks(spec, channels, i)) {
-      targetSamples = TotalSamples(spec, channels[i].freq);
+    if (HasBlocks(plan, channels, i)) {
+      targetSamples = TotalSamples(plan, channels[i].freq);
       break;
     }
   }
-  const std::string faultName(FaultName(spec.fault));
-  if (IsBlockFault(spec.fault) && targetSamples <= spec.blockSamples) {
+  const std::string faultName(FaultName(plan.fault));
+  if (IsBlockFault(plan.fault) && targetSamples <= plan.blockSamples) {
     return fail("The fault " + faultName + " needs a slow channel with data of more than one block.");
   }
-  if ((spec.fault == Fault::SlowHeaderChannelOutOfRange || spec.fault == Fault::ShorterThanHeaders) &&
-      spec.slowChannels.empty()) {
+  if ((plan.fault == Fault::SlowHeaderChannelOutOfRange || plan.fault == Fault::ShorterThanHeaders) &&
+      plan.slowChannels.empty()) {
     return fail("The fault " + faultName + " needs a slow channel.");
   }
-  if (spec.fault == Fault::DuplicateSlowChannel && spec.slowChannels.size() < 2) {
+  if (plan.fault == Fault::DuplicateSlowChannel && plan.slowChannels.size() < 2) {
     return fail("The fault " + faultName + " needs two slow channels.");
   }
-  if (spec.fault == Fault::TwoSlowRates && alignable < 2) {
+  if (plan.fault == Fault::TwoSlowRates && alignable < 2) {
     return fail("The fault " + faultName + " needs two slow channels of 1 to 2000 Hz.");
   }
-  if (spec.fault == Fault::TwoSlowRates) {
-    for (const SlowChannelSpec& c : spec.slowChannels) {
+  if (plan.fault == Fault::TwoSlowRates) {
+    for (const SlowChannelPlan& c : plan.slowChannels) {
       if (InAlignableRange(c.freq)) {
         if (c.freq < 2) return fail("The fault " + faultName + " needs a first rate of at least 2 Hz.");
         break;
       }
     }
   }
-  if (spec.fault == Fault::RateNotDividingFastRate &&
-      (alignable == 0 || spec.fastRate < 1024 || spec.fastRate % 1024 == 0)) {
+  if (plan.fault == Fault::RateNotDividingFastRate &&
+      (alignable == 0 || plan.fastRate < 1024 || plan.fastRate % 1024 == 0)) {
     return fail("The fault " + faultName + " needs a slow channel of 1 to 2000 Hz and a fast rate that 1024 does not divide.");
   }
   return true;
 }
 
-bool WriteRecording(const RecordingSpec& spec, const std::string& path, std::string& error) {
-  if (!CheckSpec(spec, error)) return false;
+bool WriteRecording(const RecordingPlan& plan, const std::string& path, std::string& error) {
+  if (!CheckPlan(plan, error)) return false;
   OutputFile file;
   if (!file.Create(path)) {
     error = "Cannot create " + path + ".";
     return false;
   }
-  RecordingWriter writer(spec, file);
+  RecordingWriter writer(plan, file);
   writer.Write();
   if (!file.Close()) {
     error = "Cannot write " + path + " - the disk may be full.";

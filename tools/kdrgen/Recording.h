@@ -1,7 +1,7 @@
 // Writes synthetic KDR recordings with realistic field potentials, spikes and
 // events, for test fixtures, the bundled sample recording and benchmarks. Every
 // feature the file layout allows can be switched on, and one deliberate fault can
-// be built in. The output depends only on the RecordingSpec (and its seed).
+// be built in. The output depends only on the RecordingPlan (and its seed).
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,7 @@
 
 namespace zentrel::gen {
 
-struct SlowChannelSpec {
+struct SlowChannelPlan {
   std::int32_t channel = 0;  // 0-based slow channel number
   std::string name;
   // Samples per second. A channel whose freq is 0 or below gets a header and no blocks.
@@ -37,7 +37,7 @@ enum class Fault {
   OversizedBlock,               // an extra spike block of 2 x 16385 samples, payload included
   OversizedContinuousBlock,     // one continuous block of 32769 samples (3 waveforms of 10923)
   ContinuousChannelOutOfRange,  // an extra continuous block of channel 1024 with 100 samples
-  FastRateZero,                 // fastRate 0 in the header (timing still follows spec.fastRate)
+  FastRateZero,                 // fastRate 0 in the header (timing still follows plan.fastRate)
   FastRateNegative,             // fastRate -40000 in the header (likewise)
   OverlappingBlocks,            // a continuous block starts half a block before the previous one ends
   BackwardsBlocks,              // a continuous block starts one block before the previous one starts
@@ -49,9 +49,9 @@ enum class Fault {
   RateNotDividingFastRate,      // every slow channel runs at 1024 Hz
 };
 
-struct RecordingSpec {
+struct RecordingPlan {
   std::int32_t fastRate = 40000;              // timestamp ticks per second
-  std::vector<SlowChannelSpec> slowChannels;  // header order; blocks are written for each
+  std::vector<SlowChannelPlan> slowChannels;  // header order; blocks are written for each
   int spikeChannels = 2;                      // spike channel headers; spike blocks when > 0
   int eventChannels = 2;                      // event channel headers; event blocks when > 0
   double seconds = 10;                        // length of the recording
@@ -68,22 +68,22 @@ struct RecordingSpec {
 };
 
 // Slow channels numbered first, first+1, ... named "FP01", "FP02", ... at one rate.
-std::vector<SlowChannelSpec> NumberedSlowChannels(int count, std::int32_t freq, std::int32_t first = 0);
+std::vector<SlowChannelPlan> NumberedSlowChannels(int count, std::int32_t freq, std::int32_t first = 0);
 
 // The bundled sample: a couple of minutes, eight field potential channels at 1000 Hz
 // with gaps, varied blocks and every harmless feature, plus a 5000 Hz channel and an
 // unused channel (freq 0), which a conversion leaves alone. Converts successfully.
-RecordingSpec SampleRecording();
+RecordingPlan SampleRecording();
 // A short, small recording for tests: four channels at 1000 Hz, two seconds.
-RecordingSpec SmallRecording();
+RecordingPlan SmallRecording();
 // The benchmark load: 64 channels at 1000 Hz, blocks of 2000 samples, about 5% of
 // the bytes in spike blocks; one hour makes about 490 MB.
-RecordingSpec BenchmarkRecording(double seconds = 3600);
+RecordingPlan BenchmarkRecording(double seconds = 3600);
 
-// Checks the spec's ranges; false with a message when one is off.
-bool CheckSpec(const RecordingSpec& spec, std::string& error);
+// Checks the plan's ranges; false with a message when one is off.
+bool CheckPlan(const RecordingPlan& plan, std::string& error);
 // Writes the recording to path; false with a message (also on any write failure).
-bool WriteRecording(const RecordingSpec& spec, const std::string& path, std::string& error);
+bool WriteRecording(const RecordingPlan& plan, const std::string& path, std::string& error);
 
 // The fault's command-line name ("overlapping-blocks") and back.
 std::string_view FaultName(Fault fault);

@@ -14,7 +14,7 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
 // "CHANNEL:NAME:FREQ", as in 3:FP04:1000.
-bool ParseSlowChannel(const std::string& text, zentrel::gen::SlowChannelSpec& spec) {
+bool ParseSlowChannel(const std::string& text, zentrel::gen::SlowChannelPlan& plan) {
   const auto first = text.find(':');
   const auto last = text.rfind(':');
   if (first == std::string::npos || first == last) return false;
@@ -22,14 +22,14 @@ bool ParseSlowChannel(const std::string& text, zentrel::gen::SlowChannelSpec& sp
     std::size_t used = 0;
     const std::string channel = text.substr(0, first);
     const std::string freq = text.substr(last + 1);
-    spec.channel = std::stoi(channel, &used);
+    plan.channel = std::stoi(channel, &used);
     if (used != channel.size()) return false;
-    spec.freq = std::stoi(freq, &used);
+    plan.freq = std::stoi(freq, &used);
     if (used != freq.size()) return false;
   } catch (const std::exception&) {
     return false;
   }
-  spec.name = text.substr(first + 1, last - first - 1);
+  plan.name = text.substr(first + 1, last - first - 1);
   return true;
 }
 
@@ -92,48 +92,48 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
 
-  RecordingSpec spec = preset == "sample" ? SampleRecording() : preset == "benchmark" ? BenchmarkRecording() : SmallRecording();
-  if (*secondsOpt) spec.seconds = seconds;
+  RecordingPlan plan = preset == "sample" ? SampleRecording() : preset == "benchmark" ? BenchmarkRecording() : SmallRecording();
+  if (*secondsOpt) plan.seconds = seconds;
   if (*channelsOpt || *rateOpt || *firstOpt) {
-    const int count = *channelsOpt ? channels : static_cast<int>(spec.slowChannels.size());
-    spec.slowChannels = NumberedSlowChannels(count, rate, firstChannel);
+    const int count = *channelsOpt ? channels : static_cast<int>(plan.slowChannels.size());
+    plan.slowChannels = NumberedSlowChannels(count, rate, firstChannel);
   }
   if (*slowOpt) {
     if (*channelsOpt || *rateOpt || *firstOpt) {
       std::cerr << "kdr-gen: --slow cannot be combined with --channels, --rate or --first-channel\n";
       return kExitUsage;
     }
-    spec.slowChannels.clear();
+    plan.slowChannels.clear();
     for (const std::string& text : slow) {
-      SlowChannelSpec c;
+      SlowChannelPlan c;
       if (!ParseSlowChannel(text, c)) {
         std::cerr << "kdr-gen: --slow expects CHANNEL:NAME:FREQ, not \"" << text << "\"\n";
         return kExitUsage;
       }
-      spec.slowChannels.push_back(c);
+      plan.slowChannels.push_back(c);
     }
   }
-  if (*fastOpt) spec.fastRate = fastRate;
-  if (*spikeOpt) spec.spikeChannels = spikeChannels;
-  if (*eventOpt) spec.eventChannels = eventChannels;
-  if (*seedOpt) spec.seed = seed;
-  if (*blockOpt) spec.blockSamples = blockSamples;
-  if (*gapOpt) spec.gapProbability = gapProbability;
-  if (*shareOpt) spec.spikeByteShare = spikeShare;
-  if (*strayOpt) spec.trailingStrayBytes = strayBytes;
-  if (*varyOpt) spec.varyBlockSizes = vary;
-  if (*fractionalOpt) spec.fractionalGaps = fractional;
-  if (*zeroOpt) spec.zeroWaveformBlocks = zeroWaveforms;
-  if (*scrambleOpt) spec.scrambleUninterpretedBytes = scramble;
+  if (*fastOpt) plan.fastRate = fastRate;
+  if (*spikeOpt) plan.spikeChannels = spikeChannels;
+  if (*eventOpt) plan.eventChannels = eventChannels;
+  if (*seedOpt) plan.seed = seed;
+  if (*blockOpt) plan.blockSamples = blockSamples;
+  if (*gapOpt) plan.gapProbability = gapProbability;
+  if (*shareOpt) plan.spikeByteShare = spikeShare;
+  if (*strayOpt) plan.trailingStrayBytes = strayBytes;
+  if (*varyOpt) plan.varyBlockSizes = vary;
+  if (*fractionalOpt) plan.fractionalGaps = fractional;
+  if (*zeroOpt) plan.zeroWaveformBlocks = zeroWaveforms;
+  if (*scrambleOpt) plan.scrambleUninterpretedBytes = scramble;
   const auto parsedFault = FaultFromName(fault);
   if (!parsedFault) {
     std::cerr << "kdr-gen: unknown fault \"" << fault << "\" (see --list-faults)\n";
     return kExitUsage;
   }
-  spec.fault = *parsedFault;
+  plan.fault = *parsedFault;
 
   std::string error;
-  if (!WriteRecording(spec, output, error)) {
+  if (!WriteRecording(plan, output, error)) {
     std::cerr << "kdr-gen: " << error << '\n';
     return kExitFailed;
   }
