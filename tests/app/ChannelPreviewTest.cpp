@@ -41,7 +41,7 @@ SlowChannelHeader SlowHeader(std::int32_t channel, const std::string& name, std:
 class ChannelPreviewTest : public ::testing::Test {
  protected:
   std::string Write(const gen::RecordingPlan& plan, const std::string& name) {
-    return testing::WriteFixture(plan, folder.File(name));
+    return testing::WriteFixture(plan, folder.Path(name));
   }
 
   testing::ScratchFolder folder;
@@ -217,7 +217,7 @@ TEST_F(ChannelPreviewTest, RefusesWhatAConversionRefusesWithItsMessage) {
 TEST_F(ChannelPreviewTest, RefusesAMissingFileAndAChannelAtAnotherRate) {
   GatheredChannel gathered;
   std::string error;
-  EXPECT_FALSE(GatherChannel(folder.File("missing.kdr"), 0, gathered, error));
+  EXPECT_FALSE(GatherChannel(folder.Path("missing.kdr"), 0, gathered, error));
   EXPECT_EQ(error, "Can't open KDR file!");
 
   const std::string path = Write(testing::ShortRecording({{0, "FP01", 1000}, {2, "WIDE", 5000}}), "rates.kdr");

@@ -36,7 +36,7 @@ class FileLoaderTest : public ::testing::Test {
                       gen::Fault fault = gen::Fault::None) {
     gen::RecordingPlan plan = testing::ShortRecording(std::move(channels));
     plan.fault = fault;
-    return testing::WriteFixture(plan, folder.File(name));
+    return testing::WriteFixture(plan, folder.Path(name));
   }
   std::string Standard(const std::string& name) {
     return Fixture(name, {{0, "FP01", 1000}, {1, "FP02", 1000}, {2, "FP03", 1000}});
@@ -99,8 +99,8 @@ TEST_F(FileLoaderTest, ACancelledOrFailedLoadLeavesNothingLoaded) {
   const std::string good = Standard("good.kdr");
   const FailedLoadCase cases[] = {
       {"cancelled", FileOpenResult{}, {}},
-      {"missing file", OneFile(folder.File("missing.kdr")), {"Can't open KDR file!"}},
-      {"a folder", OneFile(folder.Path()), {"Can't open KDR file!"}},
+      {"missing file", OneFile(folder.Path("missing.kdr")), {"Can't open KDR file!"}},
+      {"a folder", OneFile(folder.Folder()), {"Can't open KDR file!"}},
   };
   for (const FailedLoadCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -145,7 +145,7 @@ TEST_F(FileLoaderTest, ConvertAndSaveWritesTheOutputAndReportsIt) {
 
   EXPECT_GT(pumpsWhileLocked, 0);
   EXPECT_GT(window->repaints, repaintsBefore);  // the locked state shows before the work
-  const std::string output = folder.File("one-aligned.kdr");
+  const std::string output = folder.Path("one-aligned.kdr");
   EXPECT_TRUE(testing::FileExists(output));
   EXPECT_EQ(system.MessageTexts(), (std::vector<std::string>{Written(output)}));
   EXPECT_EQ(Status(), "Ready");
@@ -230,14 +230,14 @@ TEST_F(FileLoaderTest, ABadFrequencyTextIsReportedAndTheConversionGoesOn) {
   ASSERT_TRUE(window->Click(ids::kConvertAndSave));
   EXPECT_EQ(system.MessageTexts(),
             (std::vector<std::string>{"Bad highpass frequency, please correct and retry!",
-                                      Written(folder.File("badfreq-aligned.kdr"))}));
+                                      Written(folder.Path("badfreq-aligned.kdr"))}));
   EXPECT_EQ(dlg.Conversion().Settings().highpassFreq, 0.5);
   EXPECT_EQ(window->Text(ids::kHighpassFreq), "0.001");
 }
 
 TEST_F(FileLoaderTest, ABatchConvertsEveryFileAndCountsTheSuccesses) {
   const std::string first = Standard("a.kdr");
-  const std::string missing = folder.File("b.kdr");
+  const std::string missing = folder.Path("b.kdr");
   const std::string third = Standard("c.kdr");
   system.fileAnswers.push_back(Files({first, missing, third}));
   system.questionAnswers.push_back(MessageAnswer::Yes);
@@ -258,8 +258,8 @@ TEST_F(FileLoaderTest, ABatchConvertsEveryFileAndCountsTheSuccesses) {
                                       "2 of 3 files were processed successfully."}));
   EXPECT_EQ(system.messages[0].buttons, MessageButtons::YesNo);
   EXPECT_EQ(labelsDuringWork, (std::vector<std::string>{first, third}));
-  EXPECT_TRUE(testing::FileExists(folder.File("a-aligned.kdr")));
-  EXPECT_TRUE(testing::FileExists(folder.File("c-aligned.kdr")));
+  EXPECT_TRUE(testing::FileExists(folder.Path("a-aligned.kdr")));
+  EXPECT_TRUE(testing::FileExists(folder.Path("c-aligned.kdr")));
   // After the batch: label empty, both buttons enabled, the last file loaded.
   EXPECT_EQ(Label(), "");
   EXPECT_EQ(Status(), "Ready");
@@ -272,12 +272,12 @@ TEST_F(FileLoaderTest, ABatchConvertsEveryFileAndCountsTheSuccesses) {
 
   system.messages.clear();
   ASSERT_TRUE(window->Click(ids::kConvertAndSave));
-  EXPECT_EQ(system.MessageTexts(), (std::vector<std::string>{Written(folder.File("c-aligned.kdr"))}));
+  EXPECT_EQ(system.MessageTexts(), (std::vector<std::string>{Written(folder.Path("c-aligned.kdr"))}));
 }
 
 TEST_F(FileLoaderTest, AfterABatchWhoseLastFileFailedConvertReportsThatFileAgain) {
   const std::string first = Standard("a.kdr");
-  const std::string missing = folder.File("gone.kdr");
+  const std::string missing = folder.Path("gone.kdr");
   system.fileAnswers.push_back(Files({first, missing}));
   system.questionAnswers.push_back(MessageAnswer::Yes);
   ASSERT_TRUE(window->Click(ids::kLoadFile));
@@ -291,7 +291,7 @@ TEST_F(FileLoaderTest, AfterABatchWhoseLastFileFailedConvertReportsThatFileAgain
 TEST_F(FileLoaderTest, ABatchTakesTheFirst256FilesInTheDialogsOrder) {
   std::vector<std::string> paths;
   for (int i = 0; i < 300; ++i) {
-    paths.push_back(folder.File("f" + std::to_string(i) + ".kdr"));
+    paths.push_back(folder.Path("f" + std::to_string(i) + ".kdr"));
   }
   // Real files at the first and the last position taken, and just beyond it.
   Standard("f0.kdr");
@@ -305,9 +305,9 @@ TEST_F(FileLoaderTest, ABatchTakesTheFirst256FilesInTheDialogsOrder) {
   EXPECT_EQ(texts.front(), "Batch-process 256 files?");
   EXPECT_EQ(std::count(texts.begin(), texts.end(), "Can't open KDR file!"), 254);
   EXPECT_EQ(texts.back(), "2 of 256 files were processed successfully.");
-  EXPECT_TRUE(testing::FileExists(folder.File("f0-aligned.kdr")));
-  EXPECT_TRUE(testing::FileExists(folder.File("f255-aligned.kdr")));
-  EXPECT_FALSE(testing::FileExists(folder.File("f256-aligned.kdr")));
+  EXPECT_TRUE(testing::FileExists(folder.Path("f0-aligned.kdr")));
+  EXPECT_TRUE(testing::FileExists(folder.Path("f255-aligned.kdr")));
+  EXPECT_FALSE(testing::FileExists(folder.Path("f256-aligned.kdr")));
 }
 
 TEST_F(FileLoaderTest, ADeclinedBatchLeavesNoFileButEnabledButtonsThatDoNothing) {
@@ -326,7 +326,7 @@ TEST_F(FileLoaderTest, ADeclinedBatchLeavesNoFileButEnabledButtonsThatDoNothing)
   system.messages.clear();
   ASSERT_TRUE(window->Click(ids::kConvertAndSave));
   EXPECT_TRUE(system.messages.empty());
-  EXPECT_FALSE(testing::FileExists(folder.File("a-aligned.kdr")));
+  EXPECT_FALSE(testing::FileExists(folder.Path("a-aligned.kdr")));
   EXPECT_EQ(Status(), "Ready");
 }
 

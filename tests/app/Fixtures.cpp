@@ -11,19 +11,6 @@
 
 namespace zentrel::app::testing {
 
-ScratchFolder::ScratchFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "zentrel-app-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    ADD_FAILURE() << "cannot make a scratch folder";
-  }
-  path_ = pattern;
-}
-
-ScratchFolder::~ScratchFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
 std::string WriteFixture(const gen::RecordingPlan& plan, const std::string& path) {
   std::string error;
   EXPECT_TRUE(gen::WriteRecording(plan, path, error)) << error;

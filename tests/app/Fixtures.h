@@ -1,28 +1,16 @@
-// Test fixtures for the window's tests: a scratch folder that removes itself, and
-// generated recordings written into it.
+// Test fixtures for the window's tests: generated recordings in a scratch folder.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "tests/support/ScratchFiles.h"
 #include "tools/kdrgen/Recording.h"
 
 namespace zentrel::app::testing {
 
-class ScratchFolder {
- public:
-  ScratchFolder();
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  const std::string& Path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using ScratchFolder = ::zentrel::testing::ScratchFolder;
 
 // Writes the recording and fails the test when that is impossible.
 std::string WriteFixture(const gen::RecordingPlan& plan, const std::string& path);

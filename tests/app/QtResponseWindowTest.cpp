@@ -72,7 +72,7 @@ TEST(QtResponseWindowTest, FollowsTheMainWindowAndPreviewsTheLoadedFile) {
   testing::ScratchFolder folder;
   gen::RecordingPlan plan = testing::ShortRecording({{0, "FP01", 1000}, {1, "FP02", 1000}, {2, "WIDE", 5000}});
   plan.seconds = 6.0;
-  const std::string path = testing::WriteFixture(plan, folder.File("rec.kdr"));
+  const std::string path = testing::WriteFixture(plan, folder.Path("rec.kdr"));
 
   QtWindowSystem system;
   std::vector<std::string> messages;

@@ -111,7 +111,7 @@ class QtWindowTest : public ::testing::Test {
 
 TEST_F(QtWindowTest, LoadsConvertsAndSelectsChannelsAndPicturesTheWindows) {
   gen::RecordingPlan plan = testing::ShortRecording({{0, "FP01", 1000}, {1, "FP02", 1000}, {2, "WIDE", 5000}});
-  const std::string path = testing::WriteFixture(plan, folder.File("rec.kdr"));
+  const std::string path = testing::WriteFixture(plan, folder.Path("rec.kdr"));
   fileAnswers.push_back(testing::OneFile(path));
 
   bool mainDone = false;
@@ -192,7 +192,7 @@ TEST_F(QtWindowTest, LoadsConvertsAndSelectsChannelsAndPicturesTheWindows) {
   EXPECT_TRUE(aboutDone);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_TRUE(requests[0].multipleSelection);
-  const std::string output = folder.File("rec-aligned.kdr");
+  const std::string output = folder.Path("rec-aligned.kdr");
   EXPECT_EQ(messages, (std::vector<std::string>{"Output file written as " + output + "."}));
   EXPECT_TRUE(testing::FileExists(output));
   EXPECT_EQ(listLines, (std::vector<std::string>{"Channel 001     Name = FP01     Freq = 1000 Hz",

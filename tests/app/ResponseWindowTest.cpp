@@ -71,7 +71,7 @@ class ResponseWindowTest : public ::testing::Test {
     gen::RecordingPlan plan = testing::ShortRecording(std::move(channels));
     plan.seconds = 3.0;
     plan.gapProbability = 0.2;
-    return testing::WriteFixture(plan, folder.File(name));
+    return testing::WriteFixture(plan, folder.Path(name));
   }
 
   testing::ScratchFolder folder;
@@ -266,8 +266,8 @@ TEST_F(ResponseWindowTest, ThePreviewShowsTheConversionsAlignedChannelAndKeepsIt
   ASSERT_TRUE(window->Click(ids::kBreakoutBoard));
   ASSERT_TRUE(window->Click(ids::kConvertAndSave));
   ASSERT_EQ(system.MessageTexts(), (std::vector<std::string>{"Output file written as " +
-                                                             folder.File("rec-aligned.kdr") + "."}));
-  const std::vector<std::int16_t> written = testing::ContinuousSamplesOf(folder.File("rec-aligned.kdr"), 1);
+                                                             folder.Path("rec-aligned.kdr") + "."}));
+  const std::vector<std::int16_t> written = testing::ContinuousSamplesOf(folder.Path("rec-aligned.kdr"), 1);
   const std::vector<testing::ChannelBlock> blocks = testing::ContinuousBlocksOf(path, 1);
   ASSERT_GT(blocks.front().samples.size(), 120u);  // sample 120 lies in the first block
 

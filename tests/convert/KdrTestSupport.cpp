@@ -34,25 +34,7 @@ class FailOnMessage : public MessageSink {
 
 }  // namespace
 
-ScratchFolder::ScratchFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "zentrel-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    ADD_FAILURE() << "cannot create a scratch folder";
-  }
-  root_ = pattern;
-}
-
-ScratchFolder::~ScratchFolder() {
-  std::error_code error;
-  std::filesystem::remove_all(root_, error);
-}
-
-std::string ScratchFolder::Path(const std::string& name) const { return root_ + "/" + name; }
-
-std::vector<std::uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+std::vector<std::uint8_t> ReadBytes(const std::string& path) { return ::zentrel::testing::ReadAll(path); }
 
 bool FileExists(const std::string& path) {
   std::error_code error;

@@ -9,23 +9,12 @@
 
 #include "convert/Converter.h"
 #include "filters/FilterSettings.h"
+#include "tests/support/ScratchFiles.h"
 #include "tools/kdrgen/KdrBuilder.h"
 
 namespace zentrel::test {
 
-// A fresh folder under the system's temporary folder, removed with everything in
-// it when the object goes.
-class ScratchFolder {
- public:
-  ScratchFolder();
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  std::string Path(const std::string& name) const;
-
- private:
-  std::string root_;
-};
+using ScratchFolder = ::zentrel::testing::ScratchFolder;
 
 std::vector<std::uint8_t> ReadBytes(const std::string& path);
 bool FileExists(const std::string& path);

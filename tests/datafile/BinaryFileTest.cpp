@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "datafile/BinaryFile.h"
-#include "tests/datafile/ScratchFiles.h"
+#include "tests/support/ScratchFiles.h"
 
 namespace zentrel {
 namespace {

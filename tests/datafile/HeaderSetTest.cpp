@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "datafile/HeaderSet.h"
-#include "tests/datafile/ScratchFiles.h"
+#include "tests/support/ScratchFiles.h"
 #include "tools/kdrgen/KdrBuilder.h"
 
 namespace zentrel {

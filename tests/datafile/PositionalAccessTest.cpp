@@ -8,7 +8,7 @@
 
 #include "datafile/BinaryFile.h"
 #include "datafile/BlockScanner.h"
-#include "tests/datafile/ScratchFiles.h"
+#include "tests/support/ScratchFiles.h"
 #include "tools/kdrgen/KdrBuilder.h"
 #include "tools/kdrgen/Recording.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "datafile/KdrRecords.h"
-#include "tests/datafile/ScratchFiles.h"
+#include "tests/support/ScratchFiles.h"
 #include "tools/kdrgen/KdrBuilder.h"
 
 namespace zentrel::gen {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/datafile/ScratchFiles.h"
+#include "tests/support/ScratchFiles.h"
 #include "tests/kdrgen/FileWalk.h"
 #include "tools/kdrgen/Recording.h"
 

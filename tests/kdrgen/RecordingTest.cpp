@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-#include "tests/datafile/ScratchFiles.h"
+#include "tests/support/ScratchFiles.h"
 #include "tests/kdrgen/FileWalk.h"
 #include "tools/kdrgen/Recording.h"
 

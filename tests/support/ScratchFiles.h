@@ -1,5 +1,5 @@
-// Scratch files for the file-layer and generator tests: a private folder per
-// test, removed afterwards, and whole-file reads and writes.
+// Scratch files for the tests: a private folder per test, removed afterwards, and
+// whole-file reads and writes.
 #pragma once
 
 #include <gtest/gtest.h>
