@@ -158,7 +158,8 @@ bool Gather(const std::string& path, std::int32_t channel, GatheredChannel& gath
         return false;
       }
       fill = (timestamp - nextTimestamp) / ticks;
-    } else {
+    } else if (count > 0) {
+      // The first block with samples starts the channel: no zeros in front of it.
       started = true;
       gathered.startSeconds = static_cast<double>(timestamp) / static_cast<double>(fastRate);
     }
