@@ -364,13 +364,13 @@ bool ConversionJob::AllocateBuffers() {
 
 std::uint64_t ConversionJob::MemoryNeeded() const {
   std::array<bool, ConversionState::kChannels> counted{};
-  std::uint64_t bytes = 2 * sizeof(double) * static_cast<std::uint64_t>(Converter::kOversampling) * state_.maxSpan;
+  std::uint64_t bytes = Converter::WorkArrayBytes(state_.maxSpan);
   for (const SlowChannelHeader& header : converter_.headers_.slowHeaders) {
     const std::size_t c = Index(header.channel());
     const std::uint32_t span = state_.sampleCount[c] + state_.gapCount[c];
     if (state_.selected[c] && span != 0 && !counted[c]) {
       counted[c] = true;
-      bytes += sizeof(std::int16_t) * (static_cast<std::uint64_t>(span) + 16);
+      bytes += Converter::ChannelBufferBytes(span);
     }
   }
   return bytes;

@@ -97,6 +97,11 @@ class Converter {
 
   static constexpr std::int32_t kOversampling = 2;
 
+  // Bytes of a channel buffer of span samples, and of the two work arrays that align
+  // a channel of span samples: what the memory limit is weighed against.
+  static std::uint64_t ChannelBufferBytes(std::uint64_t span) { return sizeof(std::int16_t) * (span + 16); }
+  static std::uint64_t WorkArrayBytes(std::uint64_t span) { return 2 * sizeof(double) * kOversampling * span; }
+
  private:
   friend class ConversionJob;
 
