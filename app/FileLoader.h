@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/MessageSubject.h"
 #include "app/ProgressStatus.h"
 #include "app/SettingsPanel.h"
 #include "app/WindowSystem.h"
@@ -24,9 +25,10 @@ bool SelectionFitsNameBuffer(const std::vector<std::string>& paths, int bufferSi
 
 class FileLoader {
  public:
-  // busy is what holds the busy cursor (the main window).
+  // busy is what holds the busy cursor (the main window); subject is the file
+  // the main window's messages name during a batch.
   FileLoader(WindowSystem& windowSystem, Converter& converter, ConversionFeedback& busy,
-             ProgressStatus& progress, const SettingsPanel& panel);
+             ProgressStatus& progress, const SettingsPanel& panel, MessageSubject& subject);
 
   void Attach(DialogWindow& window) { window_ = &window; }
 
@@ -39,7 +41,8 @@ class FileLoader {
   // one chosen file could not be loaded.
   int LoadFile();
   // Converts the first count of paths, one after the other, and reports how many
-  // succeeded.
+  // succeeded. Every message names the file it is about; a file whose output would
+  // land on an earlier file's output or on an input of the batch is refused.
   void BatchProcess(const std::vector<std::string>& paths, int count);
   void OnConvertAndSave();
 
@@ -51,6 +54,7 @@ class FileLoader {
   ConversionFeedback& busy_;
   ProgressStatus& progress_;
   const SettingsPanel& panel_;
+  MessageSubject& subject_;
   DialogWindow* window_ = nullptr;
   std::string shownFileName_;
 };
