@@ -57,4 +57,11 @@ inline constexpr int kInvertSelection = 7;
 inline constexpr int kAboutCommand = 16;
 inline constexpr const char* kAboutMenuText = "&About Zentrel...";
 
+// Context menu commands of the settings profiles and records, beside About; like
+// system commands they keep their low four bits clear.
+inline constexpr int kSaveSettingsCommand = 32;
+inline constexpr int kLoadSettingsCommand = 48;
+inline constexpr int kResetSettingsCommand = 64;
+inline constexpr int kWriteRecordsCommand = 80;
+
 }  // namespace zentrel::app::ids

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times kdr-align on the benchmark recording against copying the same file with cp
-# and reading it, side by side, several runs each, and prints the medians, the
+# and reading it, side by side, several runs each (kdr-align with its record and
+# with --no-record), and prints the medians, the
 # ratios and kdr-align's peak resident memory.
 #
 #   bench/run_benchmark.sh [--build DIR] [--work DIR] [--runs N] [--seconds S]
@@ -63,8 +64,9 @@ mkdir -p "$work"
 input="$work/benchmark.kdr"
 copy="$work/copy.kdr"
 output="$work/benchmark-aligned.kdr"
+record="$work/benchmark-aligned.json"
 cleanup() {
-  [ "$keep" = 1 ] || rm -f "$copy" "$output" "$input"
+  [ "$keep" = 1 ] || rm -f "$copy" "$output" "$record" "$input"
 }
 trap cleanup EXIT
 
@@ -98,13 +100,13 @@ timed() {
 }
 
 declare -A times peaks
-for name in cp read align; do
+for name in cp read align plain; do
   times[$name]=$(mktemp)
   peaks[$name]=$(mktemp)
 done
 
 for ((run = 1; run <= runs; run++)); do
-  rm -f "$copy" "$output"
+  rm -f "$copy" "$output" "$record"
   sync
   timed "${times[cp]}" "${peaks[cp]}" cp "$input" "$copy"
   sync
@@ -118,7 +120,15 @@ for ((run = 1; run <= runs; run++)); do
     echo "run_benchmark.sh: the output of run $run differs from run 1" >&2
     exit 1
   fi
-  echo "run $run of $runs: cp $(tail -n1 "${times[cp]}") s, read $(tail -n1 "${times[read]}") s, kdr-align $(tail -n1 "${times[align]}") s"
+  # The same conversion without its record (no hashing, no record file).
+  rm -f "$output" "$record"
+  sync
+  timed "${times[plain]}" "${peaks[plain]}" "$align" -q --no-record "${jobsArgs[@]}" -o "$output" "$input"
+  if [ "$(cksum <"$output")" != "$first" ]; then
+    echo "run_benchmark.sh: the output without a record differs from run 1" >&2
+    exit 1
+  fi
+  echo "run $run of $runs: cp $(tail -n1 "${times[cp]}") s, read $(tail -n1 "${times[read]}") s, kdr-align $(tail -n1 "${times[align]}") s, without record $(tail -n1 "${times[plain]}") s"
 done
 
 median() { sort -g "$1" | awk '{ v[NR] = $1 } END { printf "%.3f\n", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -127,6 +137,7 @@ largest() { sort -g "$1" | tail -n1; }
 cpTime=$(median "${times[cp]}")
 readTime=$(median "${times[read]}")
 alignTime=$(median "${times[align]}")
+plainTime=$(median "${times[plain]}")
 alignPeak=$(largest "${peaks[align]}")
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
 
@@ -136,8 +147,10 @@ echo "kdr-align: $align ${jobsArgs[*]:-}"
 printf '%-28s %10s\n' "median wall time" "seconds"
 printf '%-28s %10s\n' "cp of the file" "$cpTime"
 printf '%-28s %10s\n' "read of the file" "$readTime"
-printf '%-28s %10s\n' "kdr-align" "$alignTime"
+printf '%-28s %10s\n' "kdr-align (with its record)" "$alignTime"
+printf '%-28s %10s\n' "kdr-align --no-record" "$plainTime"
 echo "kdr-align / cp:   $(ratio "$alignTime" "$cpTime")"
 echo "kdr-align / read: $(ratio "$alignTime" "$readTime")"
+echo "with record / without: $(ratio "$alignTime" "$plainTime")"
 echo "kdr-align peak resident memory: $((alignPeak / 1024)) MiB ($alignPeak KiB, the largest of $runs runs)"
-for name in cp read align; do rm -f "${times[$name]}" "${peaks[$name]}"; done
+for name in cp read align plain; do rm -f "${times[$name]}" "${peaks[$name]}"; done
