@@ -20,6 +20,7 @@ ZentrelDlg::ZentrelDlg(WindowSystem& windowSystem)
       settingsMenu_(windowSystem, panel_,
                     [this] {
                       converter_.SetChannelChoice(settingsMenu_.Channels());
+                      UpdateRecordRequest(converter_.Settings());
                       response_.SettingsChanged();
                     }),
       fileLoader_(windowSystem, converter_, *this, progress_, panel_),
@@ -35,6 +36,7 @@ void ZentrelDlg::OnInitDialog(DialogWindow& window) {
   fileLoader_.ResetFileState();
   panel_.Start(window);
   settingsMenu_.Start(window);
+  UpdateRecordRequest(converter_.Settings());
   window.Enable(ids::kConvertAndSave, false);
   window.Enable(ids::kSelectChannels, false);
   progress_.Create(window);
@@ -85,7 +87,17 @@ void ZentrelDlg::OnSystemCommand(int command) {
     OnAbout();
     return;
   }
-  settingsMenu_.OnCommand(command);
+  if (settingsMenu_.OnCommand(command)) {
+    UpdateRecordRequest(converter_.Settings());
+  }
+}
+
+void ZentrelDlg::UpdateRecordRequest(const FilterSettings& settings) {
+  if (settingsMenu_.WriteRecords()) {
+    converter_.SetRecord(RecordRequest{"zentrel", panel_.ProfileFor(settings)});
+  } else {
+    converter_.SetRecord(std::nullopt);
+  }
 }
 
 void ZentrelDlg::OnProcessingCompleted() {
@@ -119,11 +131,7 @@ void ZentrelDlg::EndBusy() { windowSystem_.LowerBusyCursor(); }
 void ZentrelDlg::ReadFrequencies(FilterSettings& settings) {
   panel_.ReadFrequencies(settings);
   // The conversion's record carries the profile of the settings just read.
-  if (settingsMenu_.WriteRecords()) {
-    converter_.SetRecord(RecordRequest{"zentrel", panel_.ProfileFor(settings)});
-  } else {
-    converter_.SetRecord(std::nullopt);
-  }
+  UpdateRecordRequest(settings);
 }
 
 int ZentrelApp::InitInstance() {

@@ -53,6 +53,9 @@ class ZentrelDlg : public DialogHandler, public ConversionFeedback {
   void OnAbout();
   // Remembers the settings for the next start and ends the window.
   void End(int result);
+  // Asks the conversion for records (with the profile of settings) or not, as the
+  // menu's switch says.
+  void UpdateRecordRequest(const FilterSettings& settings);
 
   Converter& Conversion() { return converter_; }
   const SettingsPanel& Panel() const { return panel_; }

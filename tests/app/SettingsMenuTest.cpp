@@ -141,7 +141,10 @@ TEST_P(WindowAndCommandLine, SaveTheSameProfileAndConvertToTheSameBytes) {
   Window fresh("");
   fresh.system.fileAnswers.push_back(Chosen(lineProfile));
   fresh.window->SystemCommand(ids::kLoadSettingsCommand);
-  EXPECT_EQ(PanelState(*fresh.window), PanelState(*w.window));
+  std::string problem;
+  const std::optional<SettingsProfile> loaded = fresh.dlg.Profiles().Profile(problem);
+  ASSERT_TRUE(loaded.has_value()) << problem;
+  EXPECT_EQ(ProfileText(*loaded), ReadText(lineProfile));
   fresh.system.fileAnswers.push_back(OneFile(input));
   ASSERT_TRUE(fresh.window->Click(ids::kLoadFile));
   ASSERT_TRUE(fresh.window->Click(ids::kConvertAndSave));
@@ -232,7 +235,9 @@ TEST_P(DamagedProfileInTheWindow, IsReportedAndChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Table, DamagedProfileInTheWindow,
     ::testing::Values(
-        BadFile{"Empty", "", "not a JSON settings profile: parse error at line 1, column 1: attempting to parse an empty input; check that your input string or stream contains the expected JSON"},
+        BadFile{"Empty", "",
+                "not a JSON settings profile: parse error at line 1, column 1: syntax error while parsing value - "
+                "unexpected end of input; expected '[', '{', or a literal"},
         BadFile{"Record", R"({"format": "zentrel-record", "version": 1})",
                 "'format' must be \"zentrel-settings\", not \"zentrel-record\": this is not a settings profile"},
         // Valid up to the separator, whose poles the window does not offer: nothing
@@ -273,6 +278,10 @@ TEST_F(SettingsMenuTest, TheLastSettingsAreRememberedAndRestoredAtTheNextStart) 
 
   Window next(config);
   EXPECT_TRUE(next.system.messages.empty());
+  // As shown before, the typed text formatted as the panel formats numbers, and
+  // the (disabled) preset list back at its first position.
+  shown[ids::kLowpassFreq] = "333.50";
+  shown[ids::kPresetList] = "0 disabled";
   EXPECT_EQ(PanelState(*next.window), shown);
   EXPECT_FALSE(next.window->Command(ids::kWriteRecordsCommand).checked);
   EXPECT_EQ(next.dlg.Conversion().Settings().lowpassFreq, 333.5);

@@ -13,7 +13,7 @@
 namespace zentrel::test {
 namespace {
 
-struct Run {
+struct AlignRun {
   int exitCode = -1;
   std::string out;
   std::string err;
@@ -43,12 +43,12 @@ class ProfileAndRecord : public ::testing::Test {
     ASSERT_TRUE(gen::WriteRecording(plan, folder.Path("day.kdr"), error)) << error;
   }
 
-  Run KdrAlign(const std::vector<std::string>& args) {
+  AlignRun KdrAlign(const std::vector<std::string>& args) {
     std::string command = "cd " + Quoted(folder.Folder()) + " && " + Quoted(KDR_ALIGN_PATH);
     for (const std::string& arg : args) command += " " + Quoted(arg);
     command += " > " + Quoted(folder.Path("stdout.txt")) + " 2> " + Quoted(folder.Path("stderr.txt"));
     const int status = std::system(command.c_str());
-    Run run;
+    AlignRun run;
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.out = ReadText(folder.Path("stdout.txt"));
     run.err = ReadText(folder.Path("stderr.txt"));
@@ -101,7 +101,7 @@ TEST_F(ProfileAndRecord, UsageErrorsAndDamagedProfilesEndWithStatus2) {
        "kdr-align: --separator and --no-separator contradict each other\n"},
   };
   for (const auto& c : cases) {
-    const Run run = KdrAlign(c.args);
+    const AlignRun run = KdrAlign(c.args);
     EXPECT_EQ(run.exitCode, 2) << c.args.front();
     EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
   }
@@ -114,7 +114,7 @@ TEST_F(ProfileAndRecord, CheckPassesOnAFreshOutputAndNamesWhatChanged) {
   const std::string record = folder.Path("day-aligned.json");
   ASSERT_TRUE(FileExists(record));
 
-  Run run = KdrAlign({"--check", "day-aligned.json"});
+  AlignRun run = KdrAlign({"--check", "day-aligned.json"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.out.find("the input converts again to the recorded output"), std::string::npos) << run.out;
   // The check converted into a folder of its own: nothing new beside the files.

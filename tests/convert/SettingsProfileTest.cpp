@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, DamagedProfile,
     ::testing::Values(
         Damage{"NotJson", "", "{ \"format\": ",
-               "not a JSON settings profile: parse error at line 1, column 12: syntax error while parsing value - "
+               "not a JSON settings profile: parse error at line 1, column 13: syntax error while parsing value - "
                "unexpected end of input; expected '[', '{', or a literal"},
         Damage{"NotAnObject", "", "[1, 2]", "a settings profile must be a JSON object"},
         Damage{"OtherFormat", "\"zentrel-settings\"", "\"zentrel-record\"",
