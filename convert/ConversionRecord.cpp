@@ -10,6 +10,7 @@
 #include "convert/WholeFile.h"
 #include "datafile/ContentHash.h"
 #include "filters/ChainResponse.h"
+#include "filters/ChainStages.h"
 
 #ifndef ZENTREL_VERSION
 #define ZENTREL_VERSION "unknown"
@@ -67,74 +68,72 @@ void AddSections(Json& stage, const std::vector<std::array<double, 6>>& rows) {
   stage["sosHex"] = std::move(sosHex);
 }
 
-// A one-pole stage: its coefficient c as the chain holds it, its difference
-// equation, and the same as one section (whose a1 is computed from c).
-Json OnePoleStage(const char* name, FilterKind kind, std::int32_t type, double cornerHz, double c) {
-  Json stage = Json::object();
-  stage["stage"] = name;
-  stage["kind"] = kind == FilterKind::Lowpass ? "lowpass" : "highpass";
-  stage["type"] = TypeText(type);
-  stage["poles"] = 1;
-  stage["cornerHz"] = cornerHz;
-  stage["coefficient"] = c;
-  stage["coefficientHex"] = Hex(c);
-  if (kind == FilterKind::Lowpass) {
-    stage["equation"] = "y[n] = y[n-1] + c (x[n] - y[n-1])";
-    AddSections(stage, {{c, 0.0, 0.0, 1.0, -(1.0 - c), 0.0}});
-  } else {
-    stage["equation"] = "y[n] = c (y[n-1] + x[n] - x[n-1])";
-    AddSections(stage, {{c, -c, 0.0, 1.0, -c, 0.0}});
+// One stage as the chain runs it: what it models (kind, response type, poles,
+// corner), and its coefficients as the chain holds them. A one-pole stage gives its
+// coefficient c and difference equation, and the same as one section (whose a1 is
+// computed from c); a cascade its sections.
+Json StageJson(const ChainStage& stage, const char* type, std::int32_t poles, double cornerHz) {
+  const bool lowpass = stage.role == ChainStageRole::PreampLowpass || stage.role == ChainStageRole::SeparatorLowpass;
+  Json json = Json::object();
+  json["stage"] = ChainStageName(stage.role);
+  json["kind"] = lowpass ? "lowpass" : "highpass";
+  if (type != nullptr) json["type"] = type;
+  json["poles"] = poles;
+  json["cornerHz"] = cornerHz;
+  const double c = stage.coef;
+  switch (stage.form) {
+    case ChainStageForm::OnePoleLowpass:
+      json["coefficient"] = c;
+      json["coefficientHex"] = Hex(c);
+      json["equation"] = "y[n] = y[n-1] + c (x[n] - y[n-1])";
+      AddSections(json, {{c, 0.0, 0.0, 1.0, -(1.0 - c), 0.0}});
+      break;
+    case ChainStageForm::OnePoleHighpass:
+      json["coefficient"] = c;
+      json["coefficientHex"] = Hex(c);
+      json["equation"] = "y[n] = c (y[n-1] + x[n] - x[n-1])";
+      AddSections(json, {{c, -c, 0.0, 1.0, -c, 0.0}});
+      break;
+    case ChainStageForm::Cascade: {
+      // A cascade that could not be made passes the signal on: no section.
+      std::vector<std::array<double, 6>> rows;
+      if (stage.cascade != nullptr) {
+        for (const BiquadCascade::Section& s : stage.cascade->Sections()) {
+          rows.push_back({s.b0, s.b1, s.b2, 1.0, s.a1, s.a2});
+        }
+      }
+      AddSections(json, rows);
+      break;
+    }
   }
-  return stage;
+  return json;
 }
 
-Json CascadeStage(const char* name, FilterKind kind, std::int32_t type, std::int32_t poles, double cornerHz,
-                  const std::optional<BiquadCascade>& cascade) {
-  Json stage = Json::object();
-  stage["stage"] = name;
-  stage["kind"] = kind == FilterKind::Lowpass ? "lowpass" : "highpass";
-  stage["type"] = TypeText(type);
-  stage["poles"] = poles;
-  stage["cornerHz"] = cornerHz;
-  std::vector<std::array<double, 6>> rows;
-  if (cascade) {
-    for (const BiquadCascade::Section& s : cascade->Sections()) rows.push_back({s.b0, s.b1, s.b2, 1.0, s.a1, s.a2});
-  }
-  AddSections(stage, rows);
-  return stage;
-}
-
-Json FilterStage(const char* name, FilterKind kind, std::int32_t type, std::int32_t poles, double cornerHz,
-                 double coef, const std::optional<BiquadCascade>& cascade) {
-  return poles == 1 ? OnePoleStage(name, kind, type, cornerHz, coef)
-                    : CascadeStage(name, kind, type, poles, cornerHz, cascade);
-}
-
-// The stages in the order the chain runs them (FilterIPP::ApplyReverse).
-Json ChainStages(const FilterIPP& chain, const FilterSettings& settings) {
+// The stages in the order the chain runs them.
+Json ChainStagesJson(const FilterIPP& chain, const FilterSettings& settings) {
   Json stages = Json::array();
-  constexpr auto kNone = static_cast<std::int32_t>(FilterType::None);
-  if (chain.lowpassType != kNone) {
-    stages.push_back(FilterStage("Preamp lowpass", FilterKind::Lowpass, chain.lowpassType, chain.lowpassPoles,
-                                 settings.lowpassFreq, chain.lowpassCoef, chain.lowpassCascade));
-  }
-  if (chain.separatorEnabled) {
-    stages.push_back(FilterStage("Separator lowpass", FilterKind::Lowpass, chain.separatorType, chain.separatorPoles,
-                                 settings.separatorFreq, chain.separatorCoef, chain.separatorCascade));
-  }
-  if (chain.headstageCoupling != static_cast<std::int32_t>(HeadstageCoupling::DC)) {
-    const double corner = chain.headstageCoupling == static_cast<std::int32_t>(HeadstageCoupling::StandardAC) ? 0.33 : 0.8;
-    stages.push_back(OnePoleStage("Headstage highpass", FilterKind::Highpass, kNone, corner, chain.headstageCoef));
-  }
-  if (chain.breakoutBoard) {
-    stages.push_back(OnePoleStage("Breakout board highpass", FilterKind::Highpass, kNone, 0.72, chain.boardCoef));
-  }
-  if (chain.highpassType != kNone) {
-    stages.push_back(FilterStage("Preamp highpass", FilterKind::Highpass, chain.highpassType, chain.highpassPoles,
-                                 settings.highpassFreq, chain.highpassCoef, chain.highpassCascade));
-  }
-  for (Json& stage : stages) {
-    if (stage["type"] == "none") stage.erase("type");  // the RC couplings have no response type
+  for (const ChainStage& stage : chain.Stages()) {
+    switch (stage.role) {
+      case ChainStageRole::PreampLowpass:
+        stages.push_back(StageJson(stage, TypeText(chain.lowpassType), chain.lowpassPoles, settings.lowpassFreq));
+        break;
+      case ChainStageRole::SeparatorLowpass:
+        stages.push_back(
+            StageJson(stage, TypeText(chain.separatorType), chain.separatorPoles, settings.separatorFreq));
+        break;
+      case ChainStageRole::HeadstageHighpass:
+        // The RC couplings have no response type.
+        stages.push_back(StageJson(
+            stage, nullptr, 1,
+            chain.headstageCoupling == static_cast<std::int32_t>(HeadstageCoupling::StandardAC) ? 0.33 : 0.8));
+        break;
+      case ChainStageRole::BoardHighpass:
+        stages.push_back(StageJson(stage, nullptr, 1, 0.72));
+        break;
+      case ChainStageRole::PreampHighpass:
+        stages.push_back(StageJson(stage, TypeText(chain.highpassType), chain.highpassPoles, settings.highpassFreq));
+        break;
+    }
   }
   return stages;
 }
@@ -232,7 +231,7 @@ std::string RecordText(const RecordContents& contents, const FilterIPP& chain) {
   record["channelsAligned"] = ChannelsJson(contents.aligned, false);
   record["channelsPassedThrough"] = ChannelsJson(contents.passedThrough, true);
 
-  const Json stages = ChainStages(chain, settings);
+  const Json stages = ChainStagesJson(chain, settings);
   Json model = Json::object();
   model["oversampling"] = chain.oversampling;
   model["modelRateHz"] = static_cast<std::int64_t>(chain.slowRate) * chain.oversampling;
