@@ -57,4 +57,11 @@ inline constexpr int kInvertSelection = 7;
 inline constexpr int kAboutCommand = 16;
 inline constexpr const char* kAboutMenuText = "&About Zentrel...";
 
+// Context menu commands of the settings profiles and records, beside About; like
+// system commands they keep their low four bits clear.
+inline constexpr int kSaveSettingsCommand = 0x110;
+inline constexpr int kLoadSettingsCommand = 0x120;
+inline constexpr int kResetSettingsCommand = 0x130;
+inline constexpr int kWriteRecordsCommand = 0x140;
+
 }  // namespace zentrel::app::ids

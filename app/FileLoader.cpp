@@ -126,9 +126,11 @@ void FileLoader::BatchProcess(const std::vector<std::string>& paths, int count) 
       converter_.SetInputPath(path);
       continue;
     }
-    // Every file starts with all channels selected; the conversion itself drops
-    // the channels it cannot align.
-    converter_.State().selected.fill(true);
+    // Every file starts with all channels selected (or those a loaded profile
+    // lists); the conversion itself drops the channels it cannot align.
+    if (!converter_.ChannelChoice()) {
+      converter_.State().selected.fill(true);
+    }
     if (converter_.ConvertFile(true) == 0) {
       ++succeeded;
     }

@@ -1,7 +1,9 @@
 // The settings panel's start-up, handlers, enabling rules and frequency reading.
 #include "app/SettingsPanel.h"
 
+#include <charconv>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -16,10 +18,17 @@ namespace {
 constexpr const char* kBadHighpass = "Bad highpass frequency, please correct and retry!";
 constexpr const char* kBadLowpass = "Bad lowpass frequency, please correct and retry!";
 
+// "%.2f" (0.77, 170.00), or where that would change the value (a profile's
+// 0.125 Hz) the shortest text that reads back to it, so the box gives the
+// conversion exactly the loaded value.
 std::string FormatFrequency(double hz) {
   char text[64];
   std::snprintf(text, sizeof text, "%.2f", hz);
-  return text;
+  if (ParseFrequencyText(text).value == hz) {
+    return text;
+  }
+  const auto result = std::to_chars(std::begin(text), std::end(text), hz);
+  return std::string(std::begin(text), result.ptr);
 }
 
 int HeadstageRadio(HeadstageCoupling coupling) {
@@ -87,6 +96,64 @@ void SettingsPanel::Start(DialogWindow& window) {
   window.SetText(ids::kSeparatorFreq, FormatFrequency(settings_.separatorFreq));
 
   UpdatePanelEnabling();
+}
+
+void SettingsPanel::ShowAllValues() {
+  DialogWindow& window = *window_;
+  window.CheckRadio(ids::kPredefinedMode, ids::kArbitraryMode,
+                    mode_ == PreampMode::Predefined ? ids::kPredefinedMode : ids::kArbitraryMode);
+  window.CheckRadio(ids::kHeadstageDC, ids::kHeadstageVlsiAC, HeadstageRadio(settings_.headstageCoupling));
+  window.SetCheck(ids::kBreakoutBoard, settings_.breakoutBoard);
+  window.SetCheck(ids::kSeparatorEnable, settings_.separatorEnabled);
+  ShowPreampValues();
+  window.SelectDropDown(ids::kSeparatorType, PositionForSeparatorType(settings_.separatorType));
+  window.SelectDropDown(ids::kSeparatorPoles, PositionForSeparatorPoles(settings_.separatorPoles));
+  window.SetText(ids::kSeparatorFreq, FormatFrequency(settings_.separatorFreq));
+  UpdatePanelEnabling();
+}
+
+void SettingsPanel::Apply(const SettingsProfile& profile) {
+  mode_ = profile.preset ? PreampMode::Predefined : PreampMode::Arbitrary;
+  // An arbitrary profile leaves the first preset selected, as at start.
+  window_->SelectDropDown(ids::kPresetList, profile.preset ? *profile.preset : 0);
+  const FilterSettings filters = profile.Filters();
+  const std::int32_t slowRate = settings_.slowRate;
+  const std::int32_t oversampling = settings_.oversampling;
+  settings_ = filters;
+  settings_.slowRate = slowRate;
+  settings_.oversampling = oversampling;
+  ShowAllValues();
+  Clear();
+}
+
+std::optional<SettingsProfile> SettingsPanel::Profile(std::string& problem) const {
+  const DialogWindow& window = *window_;
+  const FrequencyReading reading = ReadFrequencyTexts(
+      window.Text(ids::kHighpassFreq), window.Text(ids::kLowpassFreq), window.Text(ids::kSeparatorFreq));
+  if (reading.badHighpass || reading.badLowpass || reading.badSeparator) {
+    problem = reading.badHighpass ? kBadHighpass : kBadLowpass;
+    return std::nullopt;
+  }
+  FilterSettings current = settings_;
+  current.highpassFreq = reading.highpass;
+  current.lowpassFreq = reading.lowpass;
+  current.separatorFreq = reading.separator;
+  SettingsProfile profile = ProfileFor(current);
+  problem = ProfileProblem(profile);
+  if (!problem.empty()) {
+    return std::nullopt;
+  }
+  return profile;
+}
+
+SettingsProfile SettingsPanel::ProfileFor(const FilterSettings& settings) const {
+  SettingsProfile profile;
+  profile.TakeFilters(settings);
+  const int preset = window_->DropDownSelection(ids::kPresetList);
+  if (mode_ == PreampMode::Predefined && preset >= 0 && preset < kPreampPresetCount) {
+    profile.preset = preset;
+  }
+  return profile;
 }
 
 void SettingsPanel::LoadPresetValues() {

@@ -7,6 +7,7 @@
 
 #include "app/PanelLists.h"
 #include "app/WindowSystem.h"
+#include "convert/SettingsProfile.h"
 #include "filters/FilterSettings.h"
 
 namespace zentrel::app {
@@ -38,8 +39,21 @@ class SettingsPanel {
 
   PreampMode Mode() const { return mode_; }
 
+  // The panel as a profile (hardware only: no channels, records on): the preset's
+  // position in the Pre-defined mode, else the arbitrary filters, with the three
+  // frequency boxes read as a conversion reads them. Nothing, with problem set to
+  // the message, when a box holds a bad text or a value no profile takes.
+  std::optional<SettingsProfile> Profile(std::string& problem) const;
+  // The profile for the settings a conversion has just read (frequencies included).
+  SettingsProfile ProfileFor(const FilterSettings& settings) const;
+  // Shows the profile's hardware in every control and makes it the settings, as if
+  // the window had started with it; clears the chain's flag.
+  void Apply(const SettingsProfile& profile);
+
  private:
   void Clear() { settingsChanged_(); }
+  // Shows the radios, check boxes, separator controls and enabling for the values.
+  void ShowAllValues();
 
   WindowSystem& windowSystem_;
   FilterSettings& settings_;

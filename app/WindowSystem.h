@@ -22,6 +22,19 @@ enum class ControlEvent {
 inline constexpr int kResultOK = 1;
 inline constexpr int kResultCancel = 2;
 
+// A command of the window's context menu (the stand-in for the system menu), with
+// its keyboard shortcut written as "Ctrl+S" (or empty) and, for a setting that is
+// on or off, a check mark. Choosing it, or pressing its shortcut, reaches the
+// window's logic as a system command.
+struct MenuCommand {
+  int command = 0;
+  std::string text;
+  std::string shortcut;
+  bool separatorBefore = false;
+  bool checkable = false;
+  bool checked = false;
+};
+
 // The controls of one open window, found by their ids.
 class DialogWindow {
  public:
@@ -66,6 +79,10 @@ class DialogWindow {
   // Adds a separator and a command to the window's system menu (or, where the
   // window system has none, to the menu standing in for it).
   virtual void AppendSystemMenuItem(int command, const std::string& text) = 0;
+  // Adds a command after the system menu's items.
+  virtual void AppendMenuCommand(const MenuCommand& item) = 0;
+  // Sets the check mark of a checkable command.
+  virtual void SetMenuCommandChecked(int command, bool checked) = 0;
 
   // Ends a modal dialog with result; the run that showed it returns it.
   virtual void EndDialog(int result) = 0;
@@ -109,6 +126,12 @@ struct FileOpenResult {
   std::string fileName;            // for one chosen file: its name without the folder
 };
 
+struct FileSaveRequest {
+  std::string filter;            // as for FileOpenRequest
+  std::string defaultExtension;  // without the dot; added to a name chosen without one
+  std::string suggestedName;     // the name the dialog offers first
+};
+
 // The operations that are not tied to one control.
 class WindowSystem {
  public:
@@ -119,6 +142,12 @@ class WindowSystem {
   virtual int RunModal(const DialogTemplate& dialog, DialogHandler& handler, DialogWindow* owner) = 0;
   virtual MessageAnswer MessageBox(const std::string& text, MessageButtons buttons) = 0;
   virtual FileOpenResult OpenFiles(const FileOpenRequest& request) = 0;
+  // The save dialog: one path, confirmed when the user chose it (and agreed to
+  // replace an existing file).
+  virtual FileOpenResult SaveFile(const FileSaveRequest& request) = 0;
+  // The folder for this user's remembered settings (it may not exist yet); empty
+  // when the platform has none.
+  virtual std::string ConfigFolder() = 0;
   // The busy cursor shows while raises outnumber lowers.
   virtual void RaiseBusyCursor() = 0;
   virtual void LowerBusyCursor() = 0;

@@ -17,6 +17,12 @@ ZentrelDlg::ZentrelDlg(WindowSystem& windowSystem)
     : windowSystem_(windowSystem),
       converter_(*this),
       panel_(windowSystem, converter_.Settings(), [this] { converter_.SettingsChanged(); }),
+      settingsMenu_(windowSystem, panel_,
+                    [this] {
+                      converter_.SetChannelChoice(settingsMenu_.Channels());
+                      UpdateRecordRequest(converter_.Settings());
+                      response_.SettingsChanged();
+                    }),
       fileLoader_(windowSystem, converter_, *this, progress_, panel_, subject_),
       response_(windowSystem, converter_, panel_) {}
 
@@ -29,6 +35,8 @@ void ZentrelDlg::OnInitDialog(DialogWindow& window) {
   // The oversampling factor is fixed at 2 (Converter::kOversampling).
   fileLoader_.ResetFileState();
   panel_.Start(window);
+  settingsMenu_.Start(window);
+  UpdateRecordRequest(converter_.Settings());
   window.Enable(ids::kConvertAndSave, false);
   window.Enable(ids::kSelectChannels, false);
   progress_.Create(window);
@@ -65,13 +73,30 @@ void ZentrelDlg::OnControlEvent(int id, ControlEvent event) {
 
 // Enter outside a push button and Escape both end the program, as they end any
 // dialog.
-void ZentrelDlg::OnOK() { window_->EndDialog(kResultOK); }
+void ZentrelDlg::OnOK() { End(kResultOK); }
 
-void ZentrelDlg::OnCancel() { window_->EndDialog(kResultCancel); }
+void ZentrelDlg::OnCancel() { End(kResultCancel); }
+
+void ZentrelDlg::End(int result) {
+  settingsMenu_.Remember();
+  window_->EndDialog(result);
+}
 
 void ZentrelDlg::OnSystemCommand(int command) {
   if ((command & ~0xF) == ids::kAboutCommand) {
     OnAbout();
+    return;
+  }
+  if (settingsMenu_.OnCommand(command)) {
+    UpdateRecordRequest(converter_.Settings());
+  }
+}
+
+void ZentrelDlg::UpdateRecordRequest(const FilterSettings& settings) {
+  if (settingsMenu_.WriteRecords()) {
+    converter_.SetRecord(RecordRequest{"zentrel", panel_.ProfileFor(settings)});
+  } else {
+    converter_.SetRecord(std::nullopt);
   }
 }
 
@@ -105,7 +130,11 @@ void ZentrelDlg::BeginBusy() { windowSystem_.RaiseBusyCursor(); }
 
 void ZentrelDlg::EndBusy() { windowSystem_.LowerBusyCursor(); }
 
-void ZentrelDlg::ReadFrequencies(FilterSettings& settings) { panel_.ReadFrequencies(settings); }
+void ZentrelDlg::ReadFrequencies(FilterSettings& settings) {
+  panel_.ReadFrequencies(settings);
+  // The conversion's record carries the profile of the settings just read.
+  UpdateRecordRequest(settings);
+}
 
 int ZentrelApp::InitInstance() {
   ZentrelDlg window(windowSystem_);

@@ -8,6 +8,7 @@
 #include "app/FileLoader.h"
 #include "app/FilterResponseWindow.h"
 #include "app/ProgressStatus.h"
+#include "app/SettingsMenu.h"
 #include "app/SettingsPanel.h"
 #include "app/WindowSystem.h"
 #include "convert/ConversionFeedback.h"
@@ -50,9 +51,15 @@ class ZentrelDlg : public DialogHandler, public ConversionFeedback {
   void ResetFileState() { fileLoader_.ResetFileState(); }
   void OnSelectChannels();
   void OnAbout();
+  // Remembers the settings for the next start and ends the window.
+  void End(int result);
+  // Asks the conversion for records (with the profile of settings) or not, as the
+  // menu's switch says.
+  void UpdateRecordRequest(const FilterSettings& settings);
 
   Converter& Conversion() { return converter_; }
   const SettingsPanel& Panel() const { return panel_; }
+  SettingsMenu& Profiles() { return settingsMenu_; }
   const FileLoader& Files() const { return fileLoader_; }
   const FilterResponseWindow& Response() const { return response_; }
 
@@ -61,6 +68,7 @@ class ZentrelDlg : public DialogHandler, public ConversionFeedback {
   DialogWindow* window_ = nullptr;
   Converter converter_;
   SettingsPanel panel_;
+  SettingsMenu settingsMenu_;
   ProgressStatus progress_;
   MessageSubject subject_;
   FileLoader fileLoader_;

@@ -10,7 +10,8 @@
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Zentrel"));
-  // The settings key the program is known by; nothing is stored under it.
+  // The settings key the program is known by; the window remembers its last
+  // settings in the configuration folder named after it.
   QApplication::setOrganizationName(QStringLiteral("Local AppWizard-Generated Applications"));
   QApplication::setDesktopFileName(QStringLiteral("zentrel"));
   QApplication::setWindowIcon(zentrel::app::AppIcon());

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Times kdr-align on the benchmark recording and on a recording with long zero gaps,
+# Times kdr-align on the benchmark recording (with its record and with --no-record)
+# and on a recording with long zero gaps,
 # against copying and reading the benchmark recording, and (when asked) against an
 # earlier build of kdr-align, the runs of the two builds taking turns. Prints the
 # medians, the ratios and kdr-align's peak resident memory.
@@ -86,7 +87,7 @@ mkdir -p "$work"
 baselineSources=""
 cleanup() {
   if [ "$keep" != 1 ]; then
-    rm -f "$work"/copy.kdr "$work"/*-aligned*.kdr "$work"/benchmark.kdr "$work"/gaps.kdr
+    rm -f "$work"/copy.kdr "$work"/*-aligned*.kdr "$work"/*-aligned*.json "$work"/benchmark.kdr "$work"/gaps.kdr
   fi
   if [ -n "$baselineSources" ]; then
     git -C "$here" worktree remove --force "$baselineSources" >/dev/null 2>&1 || true
@@ -147,7 +148,7 @@ timed() {
   rm -f "$report" "$log"
 }
 
-names=(cp read align gaps)
+names=(cp read align plain gaps)
 [ -n "$base" ] && names+=(base baseGaps)
 [ "$scipy" = 1 ] && names+=(scipy)
 declare -A times peaks sums
@@ -156,13 +157,14 @@ for name in "${names[@]}"; do
   peaks[$name]=$(mktemp)
 done
 
-# Aligns input with the kdr-align $2 into output $3, timed as $1; every run of every
-# build must write the same bytes for the same input.
+# Aligns input with the kdr-align $2 into output $3, timed as $1, with the options
+# after $5; every run of every build must write the same bytes for the same input.
 align_run() {
   local name="$1" program="$2" input="$3" output="$4" key="$5"
-  rm -f "$output"
+  local options=("${@:6}")
+  rm -f "$output" "${output%.kdr}.json"
   sync
-  timed "${times[$name]}" "${peaks[$name]}" "$program" -q "${jobsArgs[@]}" -o "$output" "$input"
+  timed "${times[$name]}" "${peaks[$name]}" "$program" -q "${jobsArgs[@]}" "${options[@]}" -o "$output" "$input"
   local sum
   sum=$(cksum <"$output")
   if [ -z "${sums[$key]:-}" ]; then
@@ -171,7 +173,7 @@ align_run() {
     echo "run_benchmark.sh: $program wrote other bytes for $input than an earlier run" >&2
     exit 1
   fi
-  rm -f "$output"
+  rm -f "$output" "${output%.kdr}.json"
 }
 
 for ((run = 1; run <= runs; run++)); do
@@ -190,6 +192,8 @@ for ((run = 1; run <= runs; run++)); do
   for who in "${order[@]}"; do
     if [ "$who" = new ]; then
       align_run align "$align" "$bench" "$work/benchmark-aligned.kdr" bench
+      # The same without its record: no hashing, no record file.
+      align_run plain "$align" "$bench" "$work/benchmark-aligned.kdr" bench --no-record
       align_run gaps "$align" "$gaps" "$work/gaps-aligned.kdr" gaps
     else
       align_run base "$base" "$bench" "$work/benchmark-aligned-base.kdr" bench
@@ -203,7 +207,7 @@ for ((run = 1; run <= runs; run++)); do
     rm -f "$work/benchmark-aligned-scipy.kdr"
   fi
   line="run $run of $runs: cp $(tail -n1 "${times[cp]}") s, read $(tail -n1 "${times[read]}") s"
-  line+=", kdr-align $(tail -n1 "${times[align]}") s, with gaps $(tail -n1 "${times[gaps]}") s"
+  line+=", kdr-align $(tail -n1 "${times[align]}") s, --no-record $(tail -n1 "${times[plain]}") s, with gaps $(tail -n1 "${times[gaps]}") s"
   [ -n "$base" ] && line+=", baseline $(tail -n1 "${times[base]}") s, with gaps $(tail -n1 "${times[baseGaps]}") s"
   [ "$scipy" = 1 ] && ((run <= 3)) && line+=", SciPy script $(tail -n1 "${times[scipy]}") s"
   echo "$line"
@@ -226,7 +230,8 @@ echo "$runs runs each, $(nproc) cores; kdr-align: $align ${jobsArgs[*]:-}"
 printf '%-30s %10s %12s %12s\n' "median wall time" "seconds" "ns per byte" "peak memory"
 printf '%-30s %10s %12s\n' "cp of the file" "${med[cp]}" "$(perByte "${med[cp]}" "$benchBytes")"
 printf '%-30s %10s %12s\n' "read of the file" "${med[read]}" "$(perByte "${med[read]}" "$benchBytes")"
-printf '%-30s %10s %12s %12s\n' "kdr-align" "${med[align]}" "$(perByte "${med[align]}" "$benchBytes")" "$(mib "${peaks[align]}")"
+printf '%-30s %10s %12s %12s\n' "kdr-align (with its record)" "${med[align]}" "$(perByte "${med[align]}" "$benchBytes")" "$(mib "${peaks[align]}")"
+printf '%-30s %10s %12s %12s\n' "kdr-align --no-record" "${med[plain]}" "$(perByte "${med[plain]}" "$benchBytes")" "$(mib "${peaks[plain]}")"
 printf '%-30s %10s %12s %12s\n' "kdr-align, with gaps" "${med[gaps]}" "$(perByte "${med[gaps]}" "$gapsBytes")" "$(mib "${peaks[gaps]}")"
 if [ -n "$base" ]; then
   printf '%-30s %10s %12s %12s\n' "baseline" "${med[base]}" "$(perByte "${med[base]}" "$benchBytes")" "$(mib "${peaks[base]}")"
@@ -237,6 +242,7 @@ if [ "$scipy" = 1 ]; then
 fi
 echo "kdr-align / cp:   $(ratio "${med[align]}" "${med[cp]}")"
 echo "kdr-align / read: $(ratio "${med[align]}" "${med[read]}")"
+echo "with record / --no-record: $(ratio "${med[align]}" "${med[plain]}")"
 echo "with gaps / without, per input byte: $(ratio "$(perByte "${med[gaps]}" "$gapsBytes")" "$(perByte "${med[align]}" "$benchBytes")")"
 if [ -n "$base" ]; then
   echo "baseline / kdr-align:             $(ratio "${med[base]}" "${med[align]}")"

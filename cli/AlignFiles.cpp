@@ -14,10 +14,14 @@ namespace {
 
 constexpr const char* kInterrupted = "interrupted by %s; its output was not written.";
 
-// Selects exactly the listed channels, and says which of them this file cannot
-// align: numbers without a slow channel header, and rates the conversion refuses.
-void SelectChannels(Converter& converter, const std::vector<std::int32_t>& channels,
-                    TerminalFeedback& feedback) {
+void Note(Converter& converter, TerminalFeedback& feedback, const std::string& text) {
+  feedback.ShowMessage(text);
+  converter.AddFileWarning(text);
+}
+
+}  // namespace
+
+void SelectChannels(Converter& converter, const std::vector<std::int32_t>& channels, TerminalFeedback& feedback) {
   std::array<const SlowChannelHeader*, ConversionState::kChannels> headers{};
   for (const SlowChannelHeader& header : converter.Headers().slowHeaders) {
     if (ConversionState::IsChannelNumber(header.channel()) && !headers[static_cast<std::size_t>(header.channel())]) {
@@ -29,30 +33,31 @@ void SelectChannels(Converter& converter, const std::vector<std::int32_t>& chann
   for (const std::int32_t channel : channels) {
     const SlowChannelHeader* header = headers[static_cast<std::size_t>(channel)];
     if (header == nullptr) {
-      feedback.ShowMessage(text::FormatMessage("channel %d is not a slow channel of this file; ignored.",
-                                               channel + 1));
+      Note(converter, feedback,
+           text::FormatMessage("channel %d is not a slow channel of this file; ignored.", channel + 1));
       continue;
     }
     if (header->freq() < 1 || header->freq() > 2000) {
-      feedback.ShowMessage(text::FormatMessage(
-          "channel %d runs at %d Hz, outside 1 to 2000 Hz; it is copied unchanged.", channel + 1,
-          header->freq()));
+      Note(converter, feedback,
+           text::FormatMessage("channel %d runs at %d Hz, outside 1 to 2000 Hz; it is copied unchanged.",
+                               channel + 1, header->freq()));
     }
     state.selected[static_cast<std::size_t>(channel)] = true;
   }
 }
 
-}  // namespace
-
 int AlignFiles(const AlignRequest& request, TerminalFeedback& feedback, const StopRequest& stop) {
   Converter converter(feedback);
-  converter.Settings() = SettingsFrom(request.chain);
+  converter.Settings() = request.profile.Filters();
   converter.SettingsChanged();
   converter.SetOutputPath(request.output);
   converter.SetJobs(request.jobs);
   converter.SetStopRequest(stop.raised);
   const auto stopped = [&] { return stop.raised != nullptr && stop.raised->load(); };
   BatchCollisions collisions(request.files);
+  if (request.profile.records) {
+    converter.SetRecord(RecordRequest{"kdr-align", request.profile});
+  }
   int successes = 0;
   for (const std::string& file : request.files) {
     if (stopped()) {
@@ -65,8 +70,8 @@ int AlignFiles(const AlignRequest& request, TerminalFeedback& feedback, const St
     if (!collisions.Claim(file, output, refusal)) {
       feedback.ShowMessage(refusal);
     } else if (converter.LoadFile(file) == 0) {
-      if (request.channels) {
-        SelectChannels(converter, *request.channels, feedback);
+      if (request.profile.channels) {
+        SelectChannels(converter, *request.profile.channels, feedback);
       }
       if (converter.ConvertFile(false) == 0) {
         ++successes;

@@ -7,6 +7,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/TerminalFeedback.h"
+#include "convert/Converter.h"
 
 namespace zentrel::cli {
 
@@ -21,5 +22,10 @@ struct StopRequest {
 // converted then says it was interrupted, its output is not written and the files
 // after it are left alone.
 int AlignFiles(const AlignRequest& request, TerminalFeedback& feedback, const StopRequest& stop = {});
+
+// Selects exactly the listed channels (from 0) of the loaded file, and says which
+// of them it cannot align: numbers without a slow channel header, and rates the
+// conversion refuses. The notes go to the record as well.
+void SelectChannels(Converter& converter, const std::vector<std::int32_t>& channels, TerminalFeedback& feedback);
 
 }  // namespace zentrel::cli

@@ -62,10 +62,15 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
                  "enables the separator lowpass: T = butterworth, bessel or elliptic, "
                  "P = 2, 4, 6, 8, 10 or 12 poles, F = corner in Hz")
       ->type_name("T:P:F");
+  app.add_flag("--no-separator", request.chain.noSeparator,
+               "turns the separator lowpass off (where a --settings profile turned it on)");
   app.add_option("--headstage", headstage, "headstage coupling: dc, ac (0.3 Hz) or vlsi (0.8 Hz); default dc")
       ->type_name("dc|ac|vlsi");
   app.add_flag("--breakout", request.chain.breakoutBoard,
                "the AC-coupled breakout board's highpass is part of the chain");
+  app.add_flag("--no-breakout", request.chain.noBreakout,
+               "the breakout board is not part of the chain (where a --settings profile says it is)")
+      ->excludes("--breakout");
   app.add_option("--channels", channels,
                  "slow channels to align, numbered from 1, e.g. 1,3,5-8; default: every slow "
                  "channel of at most 2000 Hz")
@@ -75,6 +80,25 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
   app.add_option("-j,--jobs", request.jobs, "threads that align channels side by side (default: one per core)")
       ->check(CLI::Range(1, 1024))
       ->type_name("N");
+  std::string settingsFile, saveSettingsFile;
+  app.add_option("--settings", settingsFile,
+                 "starts from the settings profile FILE (a JSON file written by --save-settings or by "
+                 "the window's \"Save Settings...\"); the other options given change it")
+      ->type_name("FILE");
+  CLI::Option* saveFlag =
+      app.add_option("--save-settings", saveSettingsFile,
+                     "writes the settings profile that the other options describe to FILE and converts "
+                     "nothing; a FILE to convert with it is a usage error")
+          ->type_name("FILE");
+  app.add_flag("--no-record", request.chain.noRecord,
+               "writes no record (NAME-aligned.json, how the output was made) beside each output");
+  std::string checkRecord;
+  app.add_option("--check", checkRecord,
+                 "converts the input of the record RECORD (a NAME-aligned.json) again with the recorded "
+                 "settings into a temporary file and compares it, the input and the output with the "
+                 "recorded hashes: exit status 0 when all match, 1 when anything differs, 2 when the "
+                 "record can't be read")
+      ->type_name("RECORD");
   app.add_flag("--list-presets", listPresets, "lists the preamp presets and their positions");
   bool response = false;
   std::int32_t responseRate = kDefaultResponseRate;
@@ -132,17 +156,50 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
     }
     request.chain.headstage = *coupling;
   }
+  if (app.count("--check") != 0) {
+    if (!request.files.empty()) {
+      return {std::nullopt, UsageError(err, "--check takes the record alone; give no FILE")};
+    }
+    request.check = checkRecord;
+    return {std::move(request), kExitSuccess};
+  }
+  request.chain.presetGiven = app.count("--preset") != 0;
+  request.chain.headstageGiven = app.count("--headstage") != 0;
+  if (request.chain.separator && request.chain.noSeparator) {
+    return {std::nullopt, UsageError(err, "--separator and --no-separator contradict each other")};
+  }
+  SettingsProfile base;
+  if (app.count("--settings") != 0) {
+    std::optional<SettingsProfile> read = ReadProfileFile(settingsFile, error);
+    if (!read) {
+      return {std::nullopt, UsageError(err, "--settings " + settingsFile + ": " + error)};
+    }
+    base = std::move(*read);
+  }
+  request.profile = ProfileFrom(request.chain, std::move(base));
   if (response) {
     if (!request.files.empty()) {
       return {std::nullopt, UsageError(err, "--response converts nothing; give no FILE")};
     }
-    return {std::nullopt, PrintResponse(SettingsFrom(request.chain), responseRate, out, err)};
+    return {std::nullopt, PrintResponse(request.profile.Filters(), responseRate, out, err)};
   }
   if (app.count("--channels") != 0) {
     request.channels = ParseChannelList(channels, error);
     if (!request.channels) {
       return {std::nullopt, UsageError(err, "--channels: " + error)};
     }
+    request.profile.channels = request.channels;
+  }
+  request.channels = request.profile.channels;
+  if (saveFlag->count() != 0) {
+    if (!request.files.empty()) {
+      return {std::nullopt, UsageError(err, "--save-settings converts nothing; give no FILE")};
+    }
+    if (!WriteProfileFile(saveSettingsFile, request.profile, error)) {
+      err << "kdr-align: --save-settings: " << error << '\n';
+      return {std::nullopt, kExitFileFailed};
+    }
+    return {std::nullopt, kExitSuccess};
   }
   if (request.files.empty()) {
     return {std::nullopt, UsageError(err, "no FILE given")};

@@ -24,11 +24,16 @@ struct AlignRequest {
   ChainOptions chain;
   // Channel numbers (from 0) to align in every file; without, the default selection.
   std::optional<std::vector<std::int32_t>> channels;
+  // The whole description of the run: the profile read with --settings (or the
+  // defaults) changed by the options given, channels included.
+  SettingsProfile profile;
   std::optional<std::string> output;
   bool quiet = false;
   // Threads that align channels side by side; 0 means one per core.
   int jobs = 0;
   std::vector<std::string> files;
+  // --check: the record whose conversion is to be repeated; no files then.
+  std::optional<std::string> check;
 };
 
 struct ParseOutcome {

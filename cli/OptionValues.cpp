@@ -166,28 +166,41 @@ std::optional<std::vector<std::int32_t>> ParseChannelList(std::string_view text,
   return std::vector<std::int32_t>(channels.begin(), channels.end());
 }
 
-FilterSettings SettingsFrom(const ChainOptions& options) {
-  FilterSettings settings;
-  ApplyPreset(options.preset, settings);
-  if (options.highpass) {
-    settings.highpassType = options.highpass->type;
-    if (options.highpass->poles) settings.highpassPoles = *options.highpass->poles;
-    if (options.highpass->freq) settings.highpassFreq = *options.highpass->freq;
+SettingsProfile ProfileFrom(const ChainOptions& options, SettingsProfile base) {
+  SettingsProfile profile = std::move(base);
+  if (options.presetGiven) {
+    profile.preset = options.preset;
   }
-  if (options.lowpass) {
-    settings.lowpassType = options.lowpass->type;
-    if (options.lowpass->poles) settings.lowpassPoles = *options.lowpass->poles;
-    if (options.lowpass->freq) settings.lowpassFreq = *options.lowpass->freq;
+  const struct {
+    const std::optional<FilterChoice>& choice;
+    PreampFilter& filter;
+  } preamp[] = {{options.highpass, profile.highpass}, {options.lowpass, profile.lowpass}};
+  for (const auto& [choice, filter] : preamp) {
+    if (!choice) continue;
+    profile.MakeArbitrary();
+    filter.type = choice->type;
+    if (choice->poles) filter.poles = *choice->poles;
+    if (choice->freq) filter.cornerHz = *choice->freq;
   }
   if (options.separator) {
-    settings.separatorEnabled = true;
-    settings.separatorType = options.separator->type;
-    if (options.separator->poles) settings.separatorPoles = *options.separator->poles;
-    if (options.separator->freq) settings.separatorFreq = *options.separator->freq;
+    profile.separator.enabled = true;
+    profile.separator.type = options.separator->type;
+    if (options.separator->poles) profile.separator.poles = *options.separator->poles;
+    if (options.separator->freq) profile.separator.cornerHz = *options.separator->freq;
   }
-  settings.headstageCoupling = options.headstage;
-  settings.breakoutBoard = options.breakoutBoard;
-  return settings;
+  if (options.noSeparator) profile.separator.enabled = false;
+  if (options.headstageGiven) profile.headstage = options.headstage;
+  if (options.breakoutBoard) profile.breakout = true;
+  if (options.noBreakout) profile.breakout = false;
+  if (options.noRecord) profile.records = false;
+  return profile;
+}
+
+FilterSettings SettingsFrom(const ChainOptions& options) {
+  ChainOptions given = options;
+  given.presetGiven = true;
+  given.headstageGiven = true;
+  return ProfileFrom(given, SettingsProfile{}).Filters();
 }
 
 }  // namespace zentrel::cli

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/SettingsProfile.h"
 #include "filters/FilterSettings.h"
 #include "filters/FilterTypes.h"
 
@@ -38,19 +39,28 @@ std::optional<HeadstageCoupling> ParseHeadstage(std::string_view text, std::stri
 // each once.
 std::optional<std::vector<std::int32_t>> ParseChannelList(std::string_view text, std::string& error);
 
-// The recording chain the options describe.
+// The recording chain the options describe. The flags say which options were
+// given, so that a profile read with --settings keeps what they do not change.
 struct ChainOptions {
   int preset = 0;
+  bool presetGiven = false;
   std::optional<FilterChoice> highpass;
   std::optional<FilterChoice> lowpass;
   std::optional<FilterChoice> separator;
+  bool noSeparator = false;
   HeadstageCoupling headstage = HeadstageCoupling::DC;
+  bool headstageGiven = false;
   bool breakoutBoard = false;
+  bool noBreakout = false;
+  bool noRecord = false;
 };
 
-// The preset's filters, then the highpass and lowpass given in its place, the
-// separator, the headstage and the board. An omitted pole count or frequency keeps
-// the preset's.
+// base changed by the options given: the preset, then the highpass and lowpass
+// given in place of the preamplifier's (an omitted pole count or frequency keeps
+// the one before), the separator, the headstage, the board and the record.
+SettingsProfile ProfileFrom(const ChainOptions& options, SettingsProfile base);
+
+// The filters of ProfileFrom with every option counted as given, from the defaults.
 FilterSettings SettingsFrom(const ChainOptions& options);
 
 }  // namespace zentrel::cli

@@ -6,6 +6,7 @@
 
 #include "cli/AlignFiles.h"
 #include "cli/CommandLine.h"
+#include "cli/RecordCheck.h"
 #include "cli/StopSignals.h"
 
 int main(int argc, char** argv) {
@@ -17,6 +18,9 @@ int main(int argc, char** argv) {
   }
   const bool showProgress = !outcome.request->quiet && isatty(fileno(stderr)) != 0;
   TerminalFeedback feedback(stderr, showProgress);
+  if (outcome.request->check) {
+    return CheckRecord(*outcome.request->check, outcome.request->jobs, feedback, std::cout, std::cerr);
+  }
   const StopRequest stop{&CatchStopSignals(), StopSignal};
   return AlignFiles(*outcome.request, feedback, stop);
 }

@@ -28,7 +28,8 @@ int Converter::ConvertFile(bool batch) {
 ConversionJob::ConversionJob(Converter& converter)
     : converter_(converter),
       state_(converter.state_),
-      feedback_(converter.feedback_),
+      log_(converter.feedback_),
+      feedback_(log_),
       payload_(kPayloadBytes) {}
 
 ConversionJob::~ConversionJob() { ReleaseBuffers(); }
@@ -40,10 +41,13 @@ int ConversionJob::Run(bool batch) {
   converter_.outputPath_ = converter_.outputOverride_
                                ? *converter_.outputOverride_
                                : Converter::AlignedPathFor(converter_.inputPath_);
+  requested_ = state_.selected;
   if (!OpenFiles() || !CopyHeaders() || !ValidateRates()) {
     return -1;
   }
-  // Devices and pipes cannot be filled in place; they take the reference engine.
+  // Devices and pipes cannot be filled in place; they take the reference engine,
+  // and get no record.
+  recording_ = converter_.record_.has_value() && output_.IsRegularFile();
   const bool streaming = converter_.engine_ == ConversionEngine::Streaming && output_.IsRegularFile();
   if (!(streaming ? IndexBlocks() : ScanBlocks())) {
     return -1;
@@ -83,7 +87,7 @@ int ConversionJob::Run(bool batch) {
   feedback_.SetProgress(1);
   const int aligned = converter_.AlignAndWrite(output_);
   ReleaseBuffers();
-  if (aligned != 0 || !FinishOutput()) {
+  if (aligned != 0 || !FinishOutput() || !WriteRecord()) {
     return -1;
   }
   if (!batch) {

@@ -15,9 +15,32 @@
 #include "convert/Converter.h"
 #include "convert/WindowIndex.h"
 #include "datafile/BinaryFile.h"
+#include "datafile/ContentHash.h"
 #include "datafile/KdrRecords.h"
 
 namespace zentrel {
+
+// Passes everything on to the front end's feedback and keeps the messages shown,
+// for the record's warnings.
+class WarningLog : public ConversionFeedback {
+ public:
+  explicit WarningLog(ConversionFeedback& feedback) : feedback_(feedback) {}
+  void ShowMessage(const std::string& text) override {
+    messages.push_back(text);
+    feedback_.ShowMessage(text);
+  }
+  void SetStatus(const std::string& text) override { feedback_.SetStatus(text); }
+  void SetProgress(int position) override { feedback_.SetProgress(position); }
+  void PumpMessages() override { feedback_.PumpMessages(); }
+  void BeginBusy() override { feedback_.BeginBusy(); }
+  void EndBusy() override { feedback_.EndBusy(); }
+  void ReadFrequencies(FilterSettings& settings) override { feedback_.ReadFrequencies(settings); }
+
+  std::vector<std::string> messages;
+
+ private:
+  ConversionFeedback& feedback_;
+};
 
 class ConversionJob {
  public:
@@ -54,6 +77,11 @@ class ConversionJob {
   bool GatherBlocks();
   bool GatherContinuousBlock(const DataBlockHeader& header, std::int32_t samples);
   bool FinishOutput();
+  // After a successful conversion, when records are asked for: the record beside
+  // the output. False after its message when it cannot be written.
+  bool WriteRecord();
+  // Feeds the input's first bytes (before the blocks) to the input hash.
+  bool StartInputHash();
 
   // The streaming engine (StreamingJob.cpp): the scan with the window index, then
   // the backward pass.
@@ -72,6 +100,7 @@ class ConversionJob {
 
   Converter& converter_;
   ConversionState& state_;
+  WarningLog log_;
   ConversionFeedback& feedback_;
   InputFile input_;
   OutputFile output_;
@@ -99,6 +128,11 @@ class ConversionJob {
   // The streaming engine's index, and the largest gathered block of each slot.
   WindowIndex index_;
   std::vector<std::int32_t> largestOfSlot_;
+  // For the record: the selection the run was asked for, whether the output is a
+  // file that can have one, and the input's hash as the scan reads it.
+  std::array<bool, ConversionState::kChannels> requested_{};
+  bool recording_ = false;
+  ContentHash inputHash_;
 };
 
 }  // namespace zentrel

@@ -28,6 +28,7 @@ Converter::Converter(ConversionFeedback& feedback) : feedback_(feedback), memory
 void Converter::ResetFileState() {
   state_.ResetFileState();
   inputPath_.clear();
+  fileWarnings_.clear();
 }
 
 int Converter::LoadFile(const std::string& path) {
@@ -43,6 +44,13 @@ int Converter::LoadFile(const std::string& path) {
     feedback_.ShowMessage(error);
     ResetFileState();
     return -1;
+  }
+  if (channelChoice_) {
+    state_.selected.fill(false);
+    for (const std::int32_t channel : *channelChoice_) {
+      if (ConversionState::IsChannelNumber(channel)) state_.selected[static_cast<std::size_t>(channel)] = true;
+    }
+    return 0;
   }
   // Rates of 0 and below count as at most 2000 here; the conversion drops them.
   for (const SlowChannelHeader& header : headers_.slowHeaders) {

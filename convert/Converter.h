@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "convert/ConversionFeedback.h"
 #include "convert/ConversionState.h"
+#include "convert/SettingsProfile.h"
 #include "datafile/BinaryFile.h"
 #include "datafile/HeaderSet.h"
 #include "filters/FilterIPP.h"
@@ -27,6 +29,13 @@ namespace zentrel {
 // bytes and the same feedback, and uses it itself for outputs it cannot fill in
 // place (devices and pipes).
 enum class ConversionEngine { Streaming, Reference };
+
+// Asks each successful conversion for its record beside the output (see
+// ConversionRecord.h): the front end's name and the profile its settings came from.
+struct RecordRequest {
+  std::string program;
+  SettingsProfile profile;
+};
 
 class Converter {
  public:
@@ -68,6 +77,20 @@ class Converter {
   void SettingsChanged() { filterChainConfigured_ = false; }
   bool FilterChainConfigured() const { return filterChainConfigured_; }
   const FilterIPP& Chain() const { return chain_; }
+
+  // Records on (with the profile the settings come from) or off. The profile's
+  // filters must be the settings' first twelve fields.
+  void SetRecord(std::optional<RecordRequest> request) { record_ = std::move(request); }
+  const std::optional<RecordRequest>& Record() const { return record_; }
+  // A message the front end showed about the loaded file before converting it (a
+  // channel it cannot align); the record lists it with the run's own warnings.
+  // ResetFileState forgets them.
+  void AddFileWarning(std::string text) { fileWarnings_.push_back(std::move(text)); }
+
+  // Channels (from 0) that LoadFile selects in place of every slow channel of at
+  // most 2000 Hz; none for that default.
+  void SetChannelChoice(std::optional<std::vector<std::int32_t>> channels) { channelChoice_ = std::move(channels); }
+  const std::optional<std::vector<std::int32_t>>& ChannelChoice() const { return channelChoice_; }
 
   void SetEngine(ConversionEngine engine) { engine_ = engine; }
   ConversionEngine Engine() const { return engine_; }
@@ -121,6 +144,9 @@ class Converter {
   std::string inputPath_;
   std::string outputPath_;
   std::optional<std::string> outputOverride_;
+  std::optional<RecordRequest> record_;
+  std::vector<std::string> fileWarnings_;
+  std::optional<std::vector<std::int32_t>> channelChoice_;
   std::uint64_t memoryLimit_;
   std::uint64_t outputLimit_ = UINT64_MAX;
   const std::atomic<bool>* stop_ = nullptr;

@@ -61,6 +61,12 @@ bool ConversionJob::IndexBlocks() {
   if (!scanner.Ready()) {
     return Fail(text::kOutOfMemory3);
   }
+  if (recording_) {
+    // The record's input hash costs no read of its own: the scan reads every byte
+    // after the headers in order.
+    if (!StartInputHash()) return Fail(text::kCantReadInput);
+    scanner.SetHash(&inputHash_);
+  }
   try {
     DataBlockHeader header;
     std::uint64_t offset = 0;
@@ -283,7 +289,7 @@ int ConversionJob::RunStreaming(bool batch) {
   for (const StreamingPass::Channel& channel : pass.Channels()) {
     state_.blockTemplate[Index(index.channels[channel.slot])] = channel.layout.FinalTemplate();
   }
-  if (!FinishOutput()) {
+  if (!FinishOutput() || !WriteRecord()) {
     return -1;
   }
   if (!batch) {

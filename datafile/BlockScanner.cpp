@@ -32,6 +32,7 @@ bool BlockScanner::Fill(std::size_t need) {
     failed_ = true;
     return false;
   }
+  if (hash_ != nullptr) hash_->Update(buffer_.get() + end_, static_cast<std::size_t>(got));
   end_ += static_cast<std::size_t>(got);
   return end_ >= need;
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "datafile/BinaryFile.h"
+#include "datafile/ContentHash.h"
 #include "datafile/KdrRecords.h"
 
 namespace zentrel {
@@ -31,6 +32,9 @@ class BlockScanner {
   // Passes over bytes of payload (at most one largest block's) after the header.
   // End when the file stops first: the block is cut short; Failed on a read error.
   Step SkipPayload(std::size_t bytes);
+  // Feeds every byte read from now on to hash, in file order (the reads follow one
+  // another from start to the end of the file).
+  void SetHash(ContentHash* hash) { hash_ = hash; }
   // The offset after the last header or payload passed over.
   std::uint64_t Position() const { return bufferStart_ + position_; }
 
@@ -48,6 +52,7 @@ class BlockScanner {
   std::size_t position_ = 0;   // next unread byte in buffer_
   std::size_t end_ = 0;        // bytes held in buffer_
   bool failed_ = false;
+  ContentHash* hash_ = nullptr;
 };
 
 }  // namespace zentrel

@@ -86,18 +86,6 @@ double PolynomialDelay(const Polynomial& p, double w) {
   return delay + (weighted / value).real();
 }
 
-// The user's name of a stage.
-const char* StageName(ChainStageRole role) {
-  switch (role) {
-    case ChainStageRole::PreampLowpass: return "Preamp lowpass";
-    case ChainStageRole::SeparatorLowpass: return "Separator lowpass";
-    case ChainStageRole::HeadstageHighpass: return "Headstage highpass";
-    case ChainStageRole::BoardHighpass: return "Breakout board highpass";
-    case ChainStageRole::PreampHighpass: return "Preamp highpass";
-  }
-  return "";
-}
-
 // The stage's sections: its one-pole recurrence, or its cascade's sections. A
 // missing cascade passes the signal on unchanged: no section, a response of 1.
 std::vector<Section> StageSections(const ChainStage& stage) {
@@ -140,6 +128,17 @@ void AppendColumn(std::string& line, const std::string& text, std::size_t width)
 
 }  // namespace
 
+const char* ChainStageName(ChainStageRole role) {
+  switch (role) {
+    case ChainStageRole::PreampLowpass: return "Preamp lowpass";
+    case ChainStageRole::SeparatorLowpass: return "Separator lowpass";
+    case ChainStageRole::HeadstageHighpass: return "Headstage highpass";
+    case ChainStageRole::BoardHighpass: return "Breakout board highpass";
+    case ChainStageRole::PreampHighpass: return "Preamp highpass";
+  }
+  return "";
+}
+
 bool ChainResponse::Build(const FilterSettings& settings, std::int32_t slowRate, std::string& error) {
   built_ = false;
   modelRate_ = 0.0;
@@ -158,7 +157,7 @@ bool ChainResponse::Build(const FilterSettings& settings, std::int32_t slowRate,
   }
 
   for (const ChainStage& stage : chain_.Stages()) {
-    stages_.push_back({StageName(stage.role), StageSections(stage)});
+    stages_.push_back({ChainStageName(stage.role), StageSections(stage)});
   }
 
   modelRate_ = static_cast<double>(static_cast<std::int64_t>(slowRate) * kOversampling);

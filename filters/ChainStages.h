@@ -19,6 +19,10 @@ enum class ChainStageRole : std::uint8_t {
   PreampHighpass,
 };
 
+// The user's name of a stage: "Preamp lowpass", "Separator lowpass", "Headstage
+// highpass", "Breakout board highpass" or "Preamp highpass".
+const char* ChainStageName(ChainStageRole role);
+
 // How the stage runs: a one-pole recurrence with coef, or the sections of cascade.
 enum class ChainStageForm : std::uint8_t { OnePoleLowpass, OnePoleHighpass, Cascade };
 

@@ -2,6 +2,7 @@
 # Installs the Debian packages Zentrel needs to build and test, when they are missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
+          nlohmann-json3-dev libxxhash-dev
           qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev xauth)
 missing=()
 for p in "${packages[@]}"; do

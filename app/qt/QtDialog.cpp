@@ -2,6 +2,8 @@
 #include "app/qt/QtDialog.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QKeySequence>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -415,6 +417,30 @@ void QtDialog::SetIcon(int iconId) {
 
 void QtDialog::AppendSystemMenuItem(int command, const std::string& text) { systemMenu_.emplace_back(command, text); }
 
+void QtDialog::AppendMenuCommand(const MenuCommand& item) {
+  auto* action = new QAction(ToQt(item.text), this);
+  action->setData(item.command);
+  action->setCheckable(item.checkable);
+  action->setChecked(item.checked);
+  action->setProperty("separatorBefore", item.separatorBefore);
+  if (!item.shortcut.empty()) {
+    action->setShortcut(QKeySequence(ToQt(item.shortcut)));
+    action->setShortcutContext(Qt::WindowShortcut);
+  }
+  // The window's logic keeps the check mark: it sets it again when it has acted.
+  connect(action, &QAction::triggered, this, [this, command = item.command] { handler_.OnSystemCommand(command); });
+  addAction(action);  // so that the shortcut works without the menu open
+  menuActions_.push_back(action);
+}
+
+void QtDialog::SetMenuCommandChecked(int command, bool checked) {
+  for (QAction* action : menuActions_) {
+    if (action->data().toInt() == command) {
+      action->setChecked(checked);
+    }
+  }
+}
+
 void QtDialog::EndDialog(int result) {
   result_ = result;
   if (ended_) {
@@ -481,7 +507,7 @@ void QtDialog::closeEvent(QCloseEvent* event) {
 }
 
 void QtDialog::contextMenuEvent(QContextMenuEvent* event) {
-  if (systemMenu_.empty()) {
+  if (systemMenu_.empty() && menuActions_.empty()) {
     QDialog::contextMenuEvent(event);
     return;
   }
@@ -490,7 +516,15 @@ void QtDialog::contextMenuEvent(QContextMenuEvent* event) {
     QAction* action = menu.addAction(ToQt(text));
     action->setData(command);
   }
-  if (QAction* chosen = menu.exec(event->globalPos())) {
+  for (QAction* action : menuActions_) {
+    if (action->property("separatorBefore").toBool()) {
+      menu.addSeparator();
+    }
+    menu.addAction(action);
+  }
+  QAction* chosen = menu.exec(event->globalPos());
+  // The commands' own actions report through their triggered signal.
+  if (chosen != nullptr && std::find(menuActions_.begin(), menuActions_.end(), chosen) == menuActions_.end()) {
     handler_.OnSystemCommand(chosen->data().toInt());
   }
 }

@@ -13,6 +13,7 @@
 #include "app/DialogTemplate.h"
 #include "app/WindowSystem.h"
 
+class QAction;
 class QButtonGroup;
 class QProgressBar;
 
@@ -44,6 +45,8 @@ class QtDialog : public QDialog, public DialogWindow {
   void SetProgressPosition(int id, int position) override;
   void SetIcon(int iconId) override;
   void AppendSystemMenuItem(int command, const std::string& text) override;
+  void AppendMenuCommand(const MenuCommand& item) override;
+  void SetMenuCommandChecked(int command, bool checked) override;
   void EndDialog(int result) override;
   void PostClose() override;
   void RepaintNow() override;
@@ -59,6 +62,8 @@ class QtDialog : public QDialog, public DialogWindow {
   const DialogBaseUnits& BaseUnits() const { return baseUnits_; }
   // The commands standing in for the system menu (context menu and F1).
   const std::vector<std::pair<int, std::string>>& SystemMenu() const { return systemMenu_; }
+  // The actions of the commands after them, with their shortcuts, in menu order.
+  const std::vector<QAction*>& MenuActions() const { return menuActions_; }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -75,6 +80,7 @@ class QtDialog : public QDialog, public DialogWindow {
   DialogBaseUnits baseUnits_;
   std::map<int, QWidget*> controls_;
   std::vector<std::pair<int, std::string>> systemMenu_;
+  std::vector<QAction*> menuActions_;  // owned by the window
   std::vector<QButtonGroup*> radioGroups_;
   bool ended_ = false;
   bool running_ = false;

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QFileDialog>
+#include <QStandardPaths>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QStringList>
@@ -148,6 +149,35 @@ FileOpenResult QtWindowSystem::OpenFiles(const FileOpenRequest& request) {
     result.fileName = QFileInfo(dialog.selectedFiles().front()).fileName().toStdString();
   }
   return result;
+}
+
+FileOpenResult QtWindowSystem::SaveFile(const FileSaveRequest& request) {
+  if (saveDialogHook) {
+    return saveDialogHook(request);
+  }
+  BusyCursorPause pause(busyCount_);
+  QStringList filters;
+  for (const std::string& filter : NameFiltersFrom(request.filter)) {
+    filters << QString::fromUtf8(filter.c_str());
+  }
+  QFileDialog dialog(ActiveWindow(), QStringLiteral("Save"));
+  dialog.setNameFilters(filters);
+  dialog.setDefaultSuffix(QString::fromUtf8(request.defaultExtension.c_str()));
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.selectFile(QString::fromUtf8(request.suggestedName.c_str()));
+  FileOpenResult result;
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    return result;
+  }
+  result.paths.push_back(QFile::encodeName(dialog.selectedFiles().front()).toStdString());
+  result.fileName = QFileInfo(dialog.selectedFiles().front()).fileName().toStdString();
+  result.confirmed = true;
+  return result;
+}
+
+std::string QtWindowSystem::ConfigFolder() {
+  return QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)).toStdString();
 }
 
 void QtWindowSystem::RaiseBusyCursor() {

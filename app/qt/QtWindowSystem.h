@@ -19,12 +19,16 @@ class QtWindowSystem : public WindowSystem {
   // When set, these answer instead of the real message boxes and file dialog.
   std::function<MessageAnswer(const std::string& text, MessageButtons buttons)> messageBoxHook;
   std::function<FileOpenResult(const FileOpenRequest& request)> fileDialogHook;
+  std::function<FileOpenResult(const FileSaveRequest& request)> saveDialogHook;
   // When set, called once each modal window is on screen, from its event loop.
   std::function<void(QtDialog& dialog)> dialogShownHook;
 
   int RunModal(const DialogTemplate& dialog, DialogHandler& handler, DialogWindow* owner) override;
   MessageAnswer MessageBox(const std::string& text, MessageButtons buttons) override;
   FileOpenResult OpenFiles(const FileOpenRequest& request) override;
+  FileOpenResult SaveFile(const FileSaveRequest& request) override;
+  // QStandardPaths::AppConfigLocation.
+  std::string ConfigFolder() override;
   void RaiseBusyCursor() override;
   void LowerBusyCursor() override;
   void PumpEvents() override;

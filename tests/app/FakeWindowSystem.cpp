@@ -200,6 +200,26 @@ void FakeWindow::SetProgressPosition(int id, int position) {
 
 void FakeWindow::AppendSystemMenuItem(int command, const std::string& text) { systemMenu.emplace_back(command, text); }
 
+void FakeWindow::SetMenuCommandChecked(int command, bool checked) {
+  for (MenuCommand& item : menuCommands) {
+    if (item.command == command) {
+      EXPECT_TRUE(item.checkable) << "check mark on a plain command " << command;
+      item.checked = checked;
+      return;
+    }
+  }
+  ADD_FAILURE() << "no menu command " << command;
+}
+
+const MenuCommand& FakeWindow::Command(int command) const {
+  for (const MenuCommand& item : menuCommands) {
+    if (item.command == command) return item;
+  }
+  ADD_FAILURE() << "no menu command " << command;
+  static const MenuCommand kNone;
+  return kNone;
+}
+
 void FakeWindow::EndDialog(int dialogResult) {
   if (!ended) {
     ended = true;
@@ -346,6 +366,17 @@ FileOpenResult FakeWindowSystem::OpenFiles(const FileOpenRequest& request) {
   }
   FileOpenResult answer = fileAnswers.front();
   fileAnswers.pop_front();
+  return answer;
+}
+
+FileOpenResult FakeWindowSystem::SaveFile(const FileSaveRequest& request) {
+  saveRequests.push_back(request);
+  if (saveAnswers.empty()) {
+    ADD_FAILURE() << "unanswered save dialog";
+    return {};
+  }
+  FileOpenResult answer = saveAnswers.front();
+  saveAnswers.pop_front();
   return answer;
 }
 

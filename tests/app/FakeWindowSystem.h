@@ -58,6 +58,8 @@ class FakeWindow : public DialogWindow {
   void SetProgressPosition(int id, int position) override;
   void SetIcon(int iconId) override { icon = iconId; }
   void AppendSystemMenuItem(int command, const std::string& text) override;
+  void AppendMenuCommand(const MenuCommand& item) override { menuCommands.push_back(item); }
+  void SetMenuCommandChecked(int command, bool checked) override;
   void EndDialog(int result) override;
   void PostClose() override;
   void RepaintNow() override { ++repaints; }
@@ -84,6 +86,9 @@ class FakeWindow : public DialogWindow {
   int focus = kNoId;
   int icon = 0;
   std::vector<std::pair<int, std::string>> systemMenu;
+  std::vector<MenuCommand> menuCommands;
+  // The menu command with that id; fails the test when there is none.
+  const MenuCommand& Command(int command) const;
   bool ended = false;
   int result = 0;
   int closeRequests = 0;
@@ -168,6 +173,8 @@ class FakeWindowSystem : public WindowSystem {
   int RunModal(const DialogTemplate& dialog, DialogHandler& handler, DialogWindow* owner) override;
   MessageAnswer MessageBox(const std::string& text, MessageButtons buttons) override;
   FileOpenResult OpenFiles(const FileOpenRequest& request) override;
+  FileOpenResult SaveFile(const FileSaveRequest& request) override;
+  std::string ConfigFolder() override { return configFolder; }
   void RaiseBusyCursor() override;
   void LowerBusyCursor() override;
   void PumpEvents() override;
@@ -177,6 +184,9 @@ class FakeWindowSystem : public WindowSystem {
   // next open dialogs return, how the next Yes/No questions are answered.
   std::map<int, std::deque<std::function<void(FakeWindow&)>>> dialogScripts;
   std::deque<FileOpenResult> fileAnswers;
+  std::deque<FileOpenResult> saveAnswers;
+  // The user's configuration folder; empty (the default) remembers nothing.
+  std::string configFolder;
   std::deque<MessageAnswer> questionAnswers;
   // Called at each pump, with the main window (to act during long work).
   std::function<void(FakeWindow&)> onPump;
@@ -188,6 +198,7 @@ class FakeWindowSystem : public WindowSystem {
   // Records.
   std::vector<Message> messages;
   std::vector<FileOpenRequest> fileRequests;
+  std::vector<FileSaveRequest> saveRequests;
   std::vector<int> dialogsRun;  // template ids of modal windows, in order
   std::vector<int> ownersOfRuns;  // template id of each run's owner, kNoId for none
   int pumps = 0;

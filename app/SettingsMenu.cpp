@@ -1,0 +1,161 @@
+// Saving, loading, resetting and remembering the window's settings profile.
+#include "app/SettingsMenu.h"
+
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "app/ControlIds.h"
+
+namespace zentrel::app {
+
+namespace {
+
+constexpr const char* kCantSave = "The settings could not be saved: %s";
+constexpr const char* kCantLoad = "The settings file %s could not be loaded: %s";
+constexpr const char* kCantRestore =
+    "The remembered settings in %s could not be read: %s. The window starts with the default settings.";
+constexpr const char* kCantRemember = "The settings could not be remembered for the next start: %s";
+
+std::string Fill(const char* format, const std::string& a, const std::string& b = {}) {
+  std::string text = format;
+  const std::size_t first = text.find("%s");
+  if (first != std::string::npos) text.replace(first, 2, a);
+  const std::size_t second = text.find("%s", first == std::string::npos ? 0 : first + a.size());
+  if (second != std::string::npos) text.replace(second, 2, b);
+  return text;
+}
+
+}  // namespace
+
+SettingsMenu::SettingsMenu(WindowSystem& windowSystem, SettingsPanel& panel, std::function<void()> applied)
+    : windowSystem_(windowSystem), panel_(panel), applied_(std::move(applied)) {}
+
+void SettingsMenu::Start(DialogWindow& window) {
+  window_ = &window;
+  window.AppendMenuCommand({ids::kSaveSettingsCommand, kSaveSettingsText, "Ctrl+S", true, false, false});
+  window.AppendMenuCommand({ids::kLoadSettingsCommand, kLoadSettingsText, "Ctrl+O", false, false, false});
+  window.AppendMenuCommand({ids::kResetSettingsCommand, kResetSettingsText, "Ctrl+R", false, false, false});
+  window.AppendMenuCommand({ids::kWriteRecordsCommand, kWriteRecordsText, "", true, true, records_});
+
+  const std::string path = RememberedPath();
+  std::error_code error;
+  if (path.empty() || !std::filesystem::exists(path, error)) {
+    return;
+  }
+  std::string problem;
+  const std::optional<SettingsProfile> remembered = ReadProfileFile(path, problem);
+  if (!remembered) {
+    windowSystem_.MessageBox(Fill(kCantRestore, path, problem), MessageButtons::OK);
+    return;
+  }
+  Apply(*remembered);
+}
+
+bool SettingsMenu::OnCommand(int command) {
+  switch (command & ~0xF) {
+    case ids::kSaveSettingsCommand:
+      SaveSettings();
+      return true;
+    case ids::kLoadSettingsCommand:
+      LoadSettings();
+      return true;
+    case ids::kResetSettingsCommand:
+      ResetSettings();
+      return true;
+    case ids::kWriteRecordsCommand:
+      ToggleRecords();
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::optional<SettingsProfile> SettingsMenu::Profile(std::string& problem) const {
+  std::optional<SettingsProfile> profile = panel_.Profile(problem);
+  if (profile) {
+    profile->channels = channels_;
+    profile->records = records_;
+  }
+  return profile;
+}
+
+void SettingsMenu::SaveSettings() {
+  std::string problem;
+  const std::optional<SettingsProfile> profile = Profile(problem);
+  if (!profile) {
+    windowSystem_.MessageBox(Fill(kCantSave, problem), MessageButtons::OK);
+    return;
+  }
+  FileSaveRequest request;
+  request.filter = kProfileFilter;
+  request.defaultExtension = "json";
+  request.suggestedName = "settings.json";
+  const FileOpenResult chosen = windowSystem_.SaveFile(request);
+  if (!chosen.confirmed || chosen.paths.empty()) {
+    return;
+  }
+  if (!WriteProfileFile(chosen.paths.front(), *profile, problem)) {
+    windowSystem_.MessageBox(Fill(kCantSave, problem), MessageButtons::OK);
+  }
+}
+
+void SettingsMenu::LoadSettings() {
+  FileOpenRequest request;
+  request.filter = kProfileFilter;
+  request.defaultExtension = "json";
+  const FileOpenResult chosen = windowSystem_.OpenFiles(request);
+  if (!chosen.confirmed || chosen.paths.empty()) {
+    return;
+  }
+  std::string problem;
+  const std::optional<SettingsProfile> profile = ReadProfileFile(chosen.paths.front(), problem);
+  if (!profile) {
+    windowSystem_.MessageBox(Fill(kCantLoad, chosen.paths.front(), problem), MessageButtons::OK);
+    return;
+  }
+  Apply(*profile);
+}
+
+void SettingsMenu::ResetSettings() { Apply(SettingsProfile{}); }
+
+void SettingsMenu::ToggleRecords() {
+  records_ = !records_;
+  window_->SetMenuCommandChecked(ids::kWriteRecordsCommand, records_);
+}
+
+void SettingsMenu::Apply(const SettingsProfile& profile) {
+  panel_.Apply(profile);
+  channels_ = profile.channels;
+  records_ = profile.records;
+  window_->SetMenuCommandChecked(ids::kWriteRecordsCommand, records_);
+  applied_();
+}
+
+std::string SettingsMenu::RememberedPath() const {
+  const std::string folder = windowSystem_.ConfigFolder();
+  if (folder.empty()) {
+    return {};
+  }
+  return (std::filesystem::path(folder) / kRememberedFileName).string();
+}
+
+void SettingsMenu::Remember() {
+  const std::string path = RememberedPath();
+  std::string problem;
+  const std::optional<SettingsProfile> profile = Profile(problem);
+  if (path.empty() || !profile) {
+    return;
+  }
+  std::error_code error;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+  if (error) {
+    windowSystem_.MessageBox(Fill(kCantRemember, error.message()), MessageButtons::OK);
+    return;
+  }
+  if (!WriteProfileFile(path, *profile, problem)) {
+    windowSystem_.MessageBox(Fill(kCantRemember, problem), MessageButtons::OK);
+  }
+}
+
+}  // namespace zentrel::app

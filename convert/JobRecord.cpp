@@ -1,0 +1,112 @@
+// The conversion job's record: the input hashed as the scan reads it, the output
+// hashed once it is complete, and what the run did, written beside the output.
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "convert/ConversionJob.h"
+#include "convert/ConversionMessages.h"
+#include "convert/ConversionRecord.h"
+#include "convert/WholeFile.h"
+
+namespace zentrel {
+
+namespace {
+
+constexpr const char* kCantWriteRecord = "Error: can't write the record file %s (%s) - the output file is complete.";
+
+std::string Absolute(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  return error ? path : absolute.lexically_normal().string();
+}
+
+// Hashes the input's bytes from where hash stands to the end of the file.
+bool CompleteHash(const std::string& path, ContentHash& hash) {
+  InputFile input;
+  if (!input.Open(path)) return false;
+  std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
+  for (;;) {
+    const std::int64_t got = input.ReadAt(hash.Bytes(), buffer.data(), buffer.size());
+    if (got < 0) return false;
+    if (got == 0) return true;
+    hash.Update(buffer.data(), static_cast<std::size_t>(got));
+  }
+}
+
+}  // namespace
+
+bool ConversionJob::StartInputHash() {
+  inputHash_.Reset();
+  std::vector<std::uint8_t> headers(static_cast<std::size_t>(firstBlockPosition_));
+  if (input_.ReadAt(0, headers.data(), headers.size()) != static_cast<std::int64_t>(headers.size())) return false;
+  inputHash_.Update(headers.data(), headers.size());
+  return true;
+}
+
+bool ConversionJob::WriteRecord() {
+  if (!recording_) return true;
+  const std::string& outputPath = converter_.outputPath_;
+  const std::string recordPath = RecordPathFor(outputPath);
+  const auto fail = [&](const std::string& why) {
+    return Fail(text::FormatMessage(kCantWriteRecord, recordPath.c_str(), why.c_str()));
+  };
+  // The reference engine's scan reads through the stream: its input is hashed here.
+  if (!CompleteHash(converter_.inputPath_, inputHash_)) return fail("the input could not be read again");
+
+  RecordContents contents;
+  contents.program = converter_.record_->program;
+  contents.time = UtcTimeNow();
+  contents.input = {Absolute(converter_.inputPath_), inputHash_.Bytes(), inputHash_.Hex()};
+  std::string error;
+  contents.output.path = Absolute(outputPath);
+  if (!HashFile(outputPath, contents.output.hash, contents.output.bytes, error)) return fail(error);
+
+  contents.profile = converter_.record_->profile;
+  // The channels asked for, leaving out those no conversion aligns (rates outside
+  // 1 to 2000 Hz), so that converting again selects the same.
+  std::vector<std::int32_t> requested;
+  for (const SlowChannelHeader& header : converter_.headers_.slowHeaders) {
+    const std::int32_t c = header.channel();
+    if (ConversionState::IsChannelNumber(c) && requested_[static_cast<std::size_t>(c)] && header.freq() >= 1 &&
+        header.freq() <= 2000) {
+      requested.push_back(c);
+    }
+  }
+  std::sort(requested.begin(), requested.end());
+  requested.erase(std::unique(requested.begin(), requested.end()), requested.end());
+  contents.profile.channels = std::move(requested);
+  contents.profile.records = true;
+  contents.slowRate = state_.slowRate;
+
+  std::vector<bool> listed(ConversionState::kChannels, false);
+  for (const SlowChannelHeader& header : converter_.headers_.slowHeaders) {
+    const std::int32_t c = header.channel();
+    if (!ConversionState::IsChannelNumber(c) || listed[static_cast<std::size_t>(c)]) continue;
+    listed[static_cast<std::size_t>(c)] = true;
+    const auto i = static_cast<std::size_t>(c);
+    RecordedChannel channel{c + 1, header.name(), {}};
+    if (state_.selected[i]) {
+      contents.aligned.push_back(std::move(channel));
+      continue;
+    }
+    if (header.freq() < 1 || header.freq() > 2000) {
+      channel.reason = "its rate of " + std::to_string(header.freq()) + " Hz lies outside 1 to 2000 Hz";
+    } else if (!requested_[i]) {
+      channel.reason = "not selected";
+    } else if (state_.sampleCount[i] == 0) {
+      channel.reason = "it has no samples";
+    } else {
+      channel.reason = "not aligned";
+    }
+    contents.passedThrough.push_back(std::move(channel));
+  }
+  contents.warnings = converter_.fileWarnings_;
+  contents.warnings.insert(contents.warnings.end(), log_.messages.begin(), log_.messages.end());
+
+  if (!WriteWholeFile(recordPath, RecordText(contents, converter_.chain_), error)) return fail(error);
+  return true;
+}
+
+}  // namespace zentrel

@@ -1,0 +1,72 @@
+// XXH3-128 through libxxhash, with its run-time choice of vector unit.
+#include "datafile/ContentHash.h"
+
+#include <xxh_x86dispatch.h>
+#include <xxhash.h>
+
+#include <array>
+#include <cstdio>
+#include <vector>
+
+#include "datafile/BinaryFile.h"
+
+namespace zentrel {
+
+struct ContentHash::State {
+  XXH3_state_t* xxh = XXH3_createState();
+  ~State() { XXH3_freeState(xxh); }
+};
+
+ContentHash::ContentHash() : state_(std::make_unique<State>()) { Reset(); }
+
+ContentHash::~ContentHash() = default;
+
+void ContentHash::Reset() {
+  XXH3_128bits_reset(state_->xxh);
+  bytes_ = 0;
+}
+
+void ContentHash::Update(const void* data, std::size_t bytes) {
+  if (bytes == 0) return;
+  XXH3_128bits_update_dispatch(state_->xxh, data, bytes);
+  bytes_ += bytes;
+}
+
+std::string ContentHash::Hex() const {
+  XXH128_canonical_t canonical;
+  XXH128_canonicalFromHash(&canonical, XXH3_128bits_digest(state_->xxh));
+  std::string hex;
+  for (const unsigned char byte : canonical.digest) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 15];
+  }
+  return hex;
+}
+
+bool HashFile(const std::string& path, std::string& hex, std::uint64_t& bytes, std::string& error) {
+  InputFile file;
+  if (!file.Open(path)) {
+    error = "can't open " + path;
+    return false;
+  }
+  ContentHash hash;
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  std::vector<std::uint8_t> buffer(kPiece);
+  std::uint64_t offset = 0;
+  for (;;) {
+    const std::int64_t got = file.ReadAt(offset, buffer.data(), buffer.size());
+    if (got < 0) {
+      error = "can't read " + path;
+      return false;
+    }
+    if (got == 0) break;
+    hash.Update(buffer.data(), static_cast<std::size_t>(got));
+    offset += static_cast<std::uint64_t>(got);
+  }
+  hex = hash.Hex();
+  bytes = hash.Bytes();
+  return true;
+}
+
+}  // namespace zentrel
