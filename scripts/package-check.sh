@@ -10,6 +10,10 @@ cd "$(dirname "$0")/.."
 build_dir="${ZENTREL_BUILD_DIR:-build}"
 step_limit="${PACKAGE_STEP_SECONDS:-600}"
 
+fail() {
+  echo "package-check: $*" >&2
+  exit 1
+}
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
@@ -26,8 +30,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 if dpkg-query -W -f='${Status}' zentrel 2>/dev/null | grep -q "install ok installed"; then
-  echo "package-check: a zentrel package is installed already; remove it first" >&2
-  exit 1
+  fail "a zentrel package is installed already; remove it first"
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zentrel-package.XXXXXX")
@@ -48,7 +51,7 @@ timeout "$step_limit" cmake --build "$build_dir" -j"$(nproc)"
 (cd "$build_dir" && timeout "$step_limit" cpack -G DEB -B "$work/out" >/dev/null)
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")
 deb="$work/out/zentrel_${version}_$(dpkg --print-architecture).deb"
-[ -f "$deb" ] || { echo "package-check: cpack did not write $deb" >&2; ls "$work/out" >&2; exit 1; }
+[ -f "$deb" ] || fail "cpack did not write $deb"
 echo "$(basename "$deb"): $(du -k "$deb" | cut -f1) KiB"
 dpkg-deb --field "$deb" Depends
 
@@ -70,7 +73,7 @@ for size in 16 32 48 64 128 256; do
   expected+=("usr/share/icons/hicolor/${size}x${size}/apps/zentrel.png")
 done
 for file in "${expected[@]}"; do
-  [ -s "$work/root/$file" ] || { echo "package-check: the package lacks $file" >&2; exit 1; }
+  [ -s "$work/root/$file" ] || fail "the package lacks $file"
 done
 
 echo "== desktop-file-validate and appstreamcli"
@@ -83,27 +86,31 @@ installed=1
 timeout "$step_limit" $sudo apt-get install -y -qq --no-install-recommends "$deb" >/dev/null
 
 echo "== the installed programs"
-[ "$(/usr/bin/kdr-align --version)" = "kdr-align $version" ]
-[ "$(/usr/bin/kdr-gen --version)" = "kdr-gen $version" ]
-[ "$(/usr/bin/zentrel --version)" = "zentrel $version" ]
+for program in kdr-align kdr-gen zentrel; do
+  shown=$(/usr/bin/$program --version)
+  [ "$shown" = "$program $version" ] || fail "$program --version says \"$shown\", not $version"
+done
+man -w kdr-align kdr-gen zentrel >/dev/null 2>&1 || ! command -v man >/dev/null || fail "man finds no page"
 mkdir "$work/data"
-timeout 60 /usr/bin/kdr-gen --preset sample --seconds 5 -o "$work/data/sample.kdr"
-timeout 120 /usr/bin/kdr-align -q "$work/data/sample.kdr"
-[ -s "$work/data/sample-aligned.kdr" ] || { echo "package-check: kdr-align wrote nothing" >&2; exit 1; }
+timeout 60 /usr/bin/kdr-gen --preset sample --seconds 5 -o "$work/data/sample.kdr" ||
+  fail "the installed kdr-gen failed"
+timeout 120 /usr/bin/kdr-align -q "$work/data/sample.kdr" || fail "the installed kdr-align failed"
+[ -s "$work/data/sample-aligned.kdr" ] || fail "the installed kdr-align wrote nothing"
 # The window opens the recording as from a double click and closes itself once it
 # is loaded; its exit status says whether it loaded.
-env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen \
-  timeout 60 /usr/bin/zentrel --exit-after-load "$work/data/sample.kdr"
+status=0
+env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work" \
+  timeout 60 /usr/bin/zentrel --exit-after-load "$work/data/sample.kdr" || status=$?
+[ $status -eq 0 ] || fail "the installed zentrel did not open the recording (exit status $status)"
 # The file type is known to the system's MIME database once the package is in.
 if [ -d /usr/share/mime/application ]; then
-  [ -f /usr/share/mime/application/x-kdr.xml ] ||
-    { echo "package-check: the MIME database does not know application/x-kdr" >&2; exit 1; }
+  [ -f /usr/share/mime/application/x-kdr.xml ] || fail "the MIME database does not know application/x-kdr"
 fi
 
 echo "== removing the package"
 timeout "$step_limit" $sudo apt-get remove -y -qq zentrel >/dev/null
 installed=0
 for file in /usr/bin/zentrel /usr/bin/kdr-align /usr/bin/kdr-gen "/usr/share/applications/$app_id.desktop"; do
-  [ ! -e "$file" ] || { echo "package-check: $file is still there after removal" >&2; exit 1; }
+  [ ! -e "$file" ] || fail "$file is still there after removal"
 done
 echo "== package check passed: $(basename "$deb")"
