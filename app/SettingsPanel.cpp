@@ -45,18 +45,12 @@ void SettingsPanel::Start(DialogWindow& window) {
 
   // Every start begins with the first preset and the separator off.
   mode_ = PreampMode::Predefined;
-  settings_.highpassType = FilterType::Butterworth;
-  settings_.highpassPoles = 2;
-  settings_.highpassFreq = 0.77;
-  settings_.lowpassType = FilterType::Butterworth;
-  settings_.lowpassPoles = 4;
-  settings_.lowpassFreq = 170.0;
-  settings_.separatorEnabled = false;
-  settings_.separatorType = FilterType::Bessel;
-  settings_.separatorPoles = 4;
-  settings_.separatorFreq = 200.0;
-  settings_.headstageCoupling = HeadstageCoupling::DC;
-  settings_.breakoutBoard = false;
+  // The first twelve fields start from FilterSettings' own defaults; the slow rate
+  // and the factor belong to the conversion.
+  FilterSettings defaults;
+  defaults.slowRate = settings_.slowRate;
+  defaults.oversampling = settings_.oversampling;
+  settings_ = defaults;
   Clear();
 
   window.CheckRadio(ids::kPredefinedMode, ids::kArbitraryMode,

@@ -1,7 +1,7 @@
 // Speed of the reverse pass in ns per sample: the step-by-step path (Oversample,
-// ApplyReverse, Decimate with work arrays made once), the single-channel sweep
-// (whole and in chunks), channels interleaved in the vector lanes (whole and in
-// chunks), on field potentials and on channels that are mostly a zero-filled gap.
+// ApplyReverse, Decimate with work arrays made once), the sweep with one channel
+// per call, channels side by side in the vector lanes (whole and in chunks), on
+// field potentials and on channels that are mostly a zero-filled gap.
 // Compare a row with the step-by-step row of the same input and chain.
 #include <benchmark/benchmark.h>
 
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "filters/FilterIPP.h"
-#include "filters/ReverseSweep.h"
+#include "filters/sweep/SweepChunks.h"
 #include "tools/kdrgen/FieldPotential.h"
 
 namespace zentrel {
@@ -101,38 +101,30 @@ void StepByStep(benchmark::State& state) {
   });
 }
 
+// Each channel alone through the sweep, whole.
 void SingleSweep(benchmark::State& state) {
-  Measure(state, [](const FilterIPP& chain, std::vector<std::vector<std::int16_t>>& channels) {
+  const SweepStages stages = SweepStages::FromChain(Chain(state.range(0)));
+  Measure(state, [&stages](const FilterIPP&, std::vector<std::vector<std::int16_t>>& channels) {
     for (auto& x : channels) {
-      const auto n = static_cast<std::uint32_t>(x.size());
-      ReverseSweep sweep(chain, n);
-      sweep.Process(x.data(), x.data(), 0, n);
+      SweepChannel sweep(static_cast<std::uint32_t>(x.size()));
+      const SweepChunk chunk{&sweep, x.data(), x.data(), 0, sweep.remaining};
+      SweepChunks(stages, {&chunk, 1});
     }
   });
 }
 
-void ChunkedSweep(benchmark::State& state) {
-  Measure(state, [](const FilterIPP& chain, std::vector<std::vector<std::int16_t>>& channels) {
-    for (auto& x : channels) {
-      ReverseSweep sweep(chain, static_cast<std::uint32_t>(x.size()));
-      while (sweep.Remaining() > 0) {
-        const std::uint32_t count = std::min(kChunk, sweep.Remaining());
-        const std::uint32_t start = sweep.Remaining() - count;
-        sweep.Process(x.data() + start, x.data() + start, start, count);
-      }
-    }
-  });
-}
-
+// Whole channels side by side in the vector lanes, one call.
 void Interleaved(benchmark::State& state) {
-  Measure(state, [](const FilterIPP& chain, std::vector<std::vector<std::int16_t>>& channels) {
-    std::vector<std::int16_t*> pointers;
-    std::vector<std::uint32_t> lengths;
+  const SweepStages stages = SweepStages::FromChain(Chain(state.range(0)));
+  Measure(state, [&stages](const FilterIPP&, std::vector<std::vector<std::int16_t>>& channels) {
+    std::vector<SweepChannel> sweeps;
+    sweeps.reserve(channels.size());
+    std::vector<SweepChunk> chunks;
     for (auto& x : channels) {
-      pointers.push_back(x.data());
-      lengths.push_back(static_cast<std::uint32_t>(x.size()));
+      sweeps.emplace_back(static_cast<std::uint32_t>(x.size()));
+      chunks.push_back({&sweeps.back(), x.data(), x.data(), 0, sweeps.back().remaining});
     }
-    AlignChannelsInPlace(chain, pointers, lengths);
+    SweepChunks(stages, chunks);
   });
 }
 
@@ -164,7 +156,6 @@ void Arguments(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(StepByStep)->Apply(Arguments);
 BENCHMARK(SingleSweep)->Apply(Arguments);
-BENCHMARK(ChunkedSweep)->Apply(Arguments);
 BENCHMARK(Interleaved)->Apply(Arguments);
 BENCHMARK(InterleavedChunks)->Apply(Arguments);
 

@@ -13,7 +13,7 @@
 #include "convert/ProgressScript.h"
 #include "convert/StreamingPass.h"
 #include "datafile/BlockScanner.h"
-#include "filters/SweepStages.h"
+#include "filters/sweep/SweepStages.h"
 
 namespace zentrel {
 

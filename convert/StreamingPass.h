@@ -24,8 +24,8 @@
 #include "convert/ConversionState.h"
 #include "convert/WindowIndex.h"
 #include "datafile/BinaryFile.h"
-#include "filters/ReverseSweep.h"
-#include "filters/SweepStages.h"
+#include "filters/sweep/SweepChunks.h"
+#include "filters/sweep/SweepStages.h"
 
 namespace zentrel {
 

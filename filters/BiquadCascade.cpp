@@ -24,13 +24,7 @@ void BiquadCascade::FilterInPlace(double* data, std::size_t len) const {
     // The history lives only for this pass, so a channel's result depends on it alone.
     double d1 = 0.0;
     double d2 = 0.0;
-    for (std::size_t i = 0; i < len; ++i) {
-      const double x = data[i];
-      const double y = s.b0 * x + d1;
-      d1 = s.b1 * x - s.a1 * y + d2;
-      d2 = s.b2 * x - s.a2 * y;
-      data[i] = y;
-    }
+    for (std::size_t i = 0; i < len; ++i) SectionNext(s, data[i], d1, d2);
   }
 }
 

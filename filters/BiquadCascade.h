@@ -6,6 +6,8 @@
 #include <span>
 #include <vector>
 
+#include "filters/StageArithmetic.h"
+
 namespace zentrel {
 
 class BiquadCascade {
@@ -20,9 +22,7 @@ class BiquadCascade {
   // from a zero history.
   void FilterInPlace(double* data, std::size_t len) const;
 
-  struct Section {
-    double b0, b1, b2, a1, a2;
-  };
+  using Section = SectionTaps<double>;
   const std::vector<Section>& Sections() const { return sections_; }
 
  private:

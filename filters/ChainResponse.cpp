@@ -86,18 +86,32 @@ double PolynomialDelay(const Polynomial& p, double w) {
   return delay + (weighted / value).real();
 }
 
-// Appends the one-pole section or the cascade's sections of a preamp or separator stage.
-void AddStage(std::vector<Section>& out, std::int32_t poles, double coef, FilterKind kind,
-              const std::optional<BiquadCascade>& cascade) {
-  if (poles == 1) {
-    out.push_back(kind == FilterKind::Lowpass ? OnePoleLowpass(coef) : OnePoleHighpass(coef));
-    return;
+// The user's name of a stage.
+const char* StageName(ChainStageRole role) {
+  switch (role) {
+    case ChainStageRole::PreampLowpass: return "Preamp lowpass";
+    case ChainStageRole::SeparatorLowpass: return "Separator lowpass";
+    case ChainStageRole::HeadstageHighpass: return "Headstage highpass";
+    case ChainStageRole::BoardHighpass: return "Breakout board highpass";
+    case ChainStageRole::PreampHighpass: return "Preamp highpass";
   }
-  // A missing cascade passes the signal on unchanged: no section, a response of 1.
-  if (!cascade) return;
-  for (const BiquadCascade::Section& s : cascade->Sections()) {
+  return "";
+}
+
+// The stage's sections: its one-pole recurrence, or its cascade's sections. A
+// missing cascade passes the signal on unchanged: no section, a response of 1.
+std::vector<Section> StageSections(const ChainStage& stage) {
+  switch (stage.form) {
+    case ChainStageForm::OnePoleLowpass: return {OnePoleLowpass(stage.coef)};
+    case ChainStageForm::OnePoleHighpass: return {OnePoleHighpass(stage.coef)};
+    case ChainStageForm::Cascade: break;
+  }
+  std::vector<Section> out;
+  if (stage.cascade == nullptr) return out;
+  for (const BiquadCascade::Section& s : stage.cascade->Sections()) {
     out.push_back({{s.b0, s.b1, s.b2}, {1.0, s.a1, s.a2}});
   }
+  return out;
 }
 
 // Fixed-point text with the given decimals; a value that rounds to zero loses its sign.
@@ -143,30 +157,8 @@ bool ChainResponse::Build(const FilterSettings& settings, std::int32_t slowRate,
     return false;
   }
 
-  constexpr auto kNone = static_cast<std::int32_t>(FilterType::None);
-  const FilterIPP& c = chain_;
-  if (c.lowpassType != kNone) {
-    Stage stage{"Preamp lowpass", {}};
-    AddStage(stage.sections, c.lowpassPoles, c.lowpassCoef, FilterKind::Lowpass, c.lowpassCascade);
-    stages_.push_back(std::move(stage));
-  }
-  if (c.separatorEnabled) {
-    Stage stage{"Separator lowpass", {}};
-    AddStage(stage.sections, c.separatorPoles, c.separatorCoef, FilterKind::Lowpass,
-             c.separatorCascade);
-    stages_.push_back(std::move(stage));
-  }
-  if (c.headstageCoupling != static_cast<std::int32_t>(HeadstageCoupling::DC)) {
-    stages_.push_back({"Headstage highpass", {OnePoleHighpass(c.headstageCoef)}});
-  }
-  if (c.breakoutBoard) {
-    stages_.push_back({"Breakout board highpass", {OnePoleHighpass(c.boardCoef)}});
-  }
-  if (c.highpassType != kNone) {
-    Stage stage{"Preamp highpass", {}};
-    AddStage(stage.sections, c.highpassPoles, c.highpassCoef, FilterKind::Highpass,
-             c.highpassCascade);
-    stages_.push_back(std::move(stage));
+  for (const ChainStage& stage : chain_.Stages()) {
+    stages_.push_back({StageName(stage.role), StageSections(stage)});
   }
 
   modelRate_ = static_cast<double>(static_cast<std::int64_t>(slowRate) * kOversampling);

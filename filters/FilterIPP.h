@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "filters/BiquadCascade.h"
+#include "filters/ChainStages.h"
 #include "filters/FilterSettings.h"
 #include "filters/FilterTypes.h"
 #include "filters/MessageSink.h"
@@ -22,6 +23,11 @@ class FilterIPP {
   // Builds every stage from the settings. Returns 0, or -1 after handing the
   // user's message to messages. A failed call leaves the chain unusable.
   int Configure(const FilterSettings& settings, MessageSink& messages);
+
+  // The stages present, in running order (preamplifier lowpass, separator lowpass,
+  // headstage, breakout board, preamplifier highpass): the one place that says
+  // which fields make a stage and in what order the stages run.
+  ChainStages Stages() const;
 
   // a holds len oversampled values in forward time; b has room for len values.
   // Afterwards b holds the filtered sequence in forward time and a the same values

@@ -1,6 +1,9 @@
 // The fourteen parameters of the recording-chain model, in the order the chain
 // configuration receives them. The settings panel (or the command line) fills the
 // first twelve; the conversion fills the slow rate and the oversampling factor.
+// The initial values are the ones every start of the program begins with (the
+// first preset, separator off, DC coupling, no breakout board): the window, the
+// command line and the tests take them from here.
 #pragma once
 
 #include <cstdint>

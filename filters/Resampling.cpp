@@ -3,20 +3,9 @@
 #include <cmath>
 
 #include "filters/FilterIPP.h"
+#include "filters/SampleRounding.h"
 
 namespace zentrel {
-namespace {
-
-// Nearest integer, halves away from zero, saturated to 16 bits; NaN becomes 0.
-std::int16_t ToSample(double mean) {
-  if (std::isnan(mean)) return 0;
-  const double r = std::round(mean);
-  if (r >= 32767.0) return 32767;
-  if (r <= -32768.0) return -32768;
-  return static_cast<std::int16_t>(r);
-}
-
-}  // namespace
 
 void FilterIPP::Oversample(const std::int16_t* x, double* u, std::int32_t factor, std::uint32_t n) {
   if (n == 0 || factor < 1) return;

@@ -11,7 +11,7 @@
 #include "KdrTestSupport.h"
 #include "filters/FilterIPP.h"
 #include "filters/MessageSink.h"
-#include "filters/ReverseSweep.h"
+#include "filters/sweep/SweepChunks.h"
 
 namespace zentrel::test {
 namespace {

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "convert/PreampPresets.h"
-#include "filters/ExactProduct.h"
+#include "filters/sweep/ExactProduct.h"
 #include "filters/FilterIPP.h"
-#include "filters/ReverseSweep.h"
-#include "filters/SweepKernel.h"
-#include "filters/SweepRun.h"
+#include "tests/filters/ReverseSweep.h"
+#include "filters/sweep/SweepKernel.h"
+#include "filters/sweep/SweepRun.h"
 #include "tests/filters/ChainTestSupport.h"
 #include "tools/kdrgen/FieldPotential.h"
 #include "tools/kdrgen/Random.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "filters/SweepStages.h"
+#include "filters/sweep/SweepStages.h"
 
 namespace zentrel {
 
@@ -98,55 +98,14 @@ template <int L, int W, class Unit = void>
       next[g] = x;
     }
     for (std::size_t k = 0; k < count; ++k) {
-      const SweepStage& st = stages.stage[k];
-      double* p1 = lanes.s1 + k * L;
-      double* p2 = lanes.s2 + k * L;
-      switch (st.kind) {
-        case SweepStageKind::Lowpass:
-#pragma GCC unroll 8
-          for (int g = 0; g < G; ++g) {
-            V s1;
-            std::memcpy(&s1, p1 + g * W, sizeof s1);
-            u1[g] = (u1[g] - s1) * st.c + s1;
-            u0[g] = (u0[g] - u1[g]) * st.c + u1[g];
-            std::memcpy(p1 + g * W, &u0[g], sizeof(V));
-          }
-          break;
-        case SweepStageKind::Highpass:
-#pragma GCC unroll 8
-          for (int g = 0; g < G; ++g) {
-            V s1;
-            V s2;
-            std::memcpy(&s1, p1 + g * W, sizeof s1);
-            std::memcpy(&s2, p2 + g * W, sizeof s2);
-            const V y1 = ((s1 + u1[g]) - s2) * st.c;
-            const V y0 = ((y1 + u0[g]) - u1[g]) * st.c;
-            std::memcpy(p2 + g * W, &u0[g], sizeof(V));
-            std::memcpy(p1 + g * W, &y0, sizeof y0);
-            u1[g] = y1;
-            u0[g] = y0;
-          }
-          break;
-        case SweepStageKind::Section:
-#pragma GCC unroll 8
-          for (int g = 0; g < G; ++g) {
-            V s1;
-            V s2;
-            std::memcpy(&s1, p1 + g * W, sizeof s1);
-            std::memcpy(&s2, p2 + g * W, sizeof s2);
-            const V y1 = st.b0 * u1[g] + s1;
-            const V d1 = st.b1 * u1[g] - st.a1 * y1 + s2;
-            const V d2 = st.b2 * u1[g] - st.a2 * y1;
-            const V y0 = st.b0 * u0[g] + d1;
-            const V e1 = st.b1 * u0[g] - st.a1 * y0 + d2;
-            const V e2 = st.b2 * u0[g] - st.a2 * y0;
-            std::memcpy(p1 + g * W, &e1, sizeof e1);
-            std::memcpy(p2 + g * W, &e2, sizeof e2);
-            u1[g] = y1;
-            u0[g] = y0;
-          }
-          break;
-      }
+      // The stage's states of the L lanes, as G vectors.
+      V s1[G];
+      V s2[G];
+      std::memcpy(s1, lanes.s1 + k * L, sizeof s1);
+      std::memcpy(s2, lanes.s2 + k * L, sizeof s2);
+      SweepStagePair<V, double, G>(stages.stage[k], stages.limits[k], s1, s2, u1, u0);
+      std::memcpy(lanes.s1 + k * L, s1, sizeof s1);
+      std::memcpy(lanes.s2 + k * L, s2, sizeof s2);
     }
 #pragma GCC unroll 8
     for (int g = 0; g < G; ++g) {

@@ -5,9 +5,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "filters/FilterDesign.h"
 #include "filters/FilterIPP.h"
+#include "filters/StageArithmetic.h"
 
 namespace zentrel {
 
@@ -46,6 +48,58 @@ struct SweepStageDecay {
   double sum = 0.0;
   double gain = 0.0;
 };
+
+// A coefficient as the number type's arithmetic takes it: a plain double, or (for
+// products that may meet subnormal numbers) the value with its limit.
+template <class C>
+[[gnu::always_inline]] inline C SweepCoef(double value, double limit) {
+  if constexpr (std::is_same_v<C, double>) {
+    (void)limit;
+    return value;
+  } else {
+    return C{value, limit};
+  }
+}
+
+// One step of the sweep through one stage, for G independent sets of values side
+// by side: the oversampled pair u1[g], u0[g] (u1 first, as reverse time runs)
+// becomes the stage's output pair; s1[g] and s2[g] are the stage's states (see
+// SweepLanes). Every path of the sweep runs its stages through this.
+template <class N, class C = double, int G = 1>
+[[gnu::always_inline]] inline void SweepStagePair(const SweepStage& st, const SweepStageLimits& lim, N* s1,
+                                                  N* s2, N* u1, N* u0) {
+  switch (st.kind) {
+    case SweepStageKind::Lowpass: {
+      const C c = SweepCoef<C>(st.c, lim.c);
+#pragma GCC unroll 8
+      for (int g = 0; g < G; ++g) {
+        LowpassNext(c, u1[g], s1[g]);
+        LowpassNext(c, u0[g], s1[g]);
+      }
+      break;
+    }
+    case SweepStageKind::Highpass: {
+      const C c = SweepCoef<C>(st.c, lim.c);
+#pragma GCC unroll 8
+      for (int g = 0; g < G; ++g) {
+        HighpassNext(c, u1[g], s1[g], s2[g]);
+        HighpassNext(c, u0[g], s1[g], s2[g]);
+      }
+      break;
+    }
+    case SweepStageKind::Section: {
+      const SectionTaps<C> taps{SweepCoef<C>(st.b0, lim.b0), SweepCoef<C>(st.b1, lim.b1),
+                                SweepCoef<C>(st.b2, lim.b2), SweepCoef<C>(st.a1, lim.a1),
+                                SweepCoef<C>(st.a2, lim.a2)};
+#pragma GCC unroll 8
+      for (int g = 0; g < G; ++g) {
+        SectionNext(taps, u1[g], s1[g], s2[g]);
+        SectionNext(taps, u0[g], s1[g], s2[g]);
+      }
+      break;
+    }
+  }
+}
 
 // Every stage a configured chain can have: three cascades of up to six sections,
 // headstage and breakout board.
@@ -99,9 +153,5 @@ SweepLaneView LaneOf(SweepLanes<L>& lanes, int lane) {
 // The channel's last sample x[n-1]: the first value of the reverse pass, which
 // starts every stage from a zero history. Sets the lane's states and returns y[n-1].
 std::int16_t StartSweep(const SweepStages& stages, std::int16_t last, SweepLaneView lane);
-
-// Nearest integer, halves away from zero, saturated to 16 bits; NaN becomes 0.
-// The same as Decimate's rounding.
-std::int16_t SweepToSample(double mean);
 
 }  // namespace zentrel

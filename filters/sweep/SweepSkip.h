@@ -10,7 +10,7 @@
 #include <array>
 #include <cstdint>
 
-#include "filters/SweepStages.h"
+#include "filters/sweep/SweepStages.h"
 
 namespace zentrel {
 

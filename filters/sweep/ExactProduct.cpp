@@ -1,6 +1,6 @@
 // Integer multiplication of the two significands, then one rounding to the grid of
 // the result's binade (2^-1074 for subnormal results), ties to even.
-#include "filters/ExactProduct.h"
+#include "filters/sweep/ExactProduct.h"
 
 #include <bit>
 #include <cmath>

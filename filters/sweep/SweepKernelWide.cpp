@@ -1,6 +1,6 @@
 // The sweep kernel built for AVX2 and for AVX-512, for builds that target plain
 // x86-64: the same lane arithmetic in wider vectors, chosen at run time.
-#include "filters/SweepKernel.h"
+#include "filters/sweep/SweepKernel.h"
 
 namespace zentrel {
 namespace {

@@ -1,16 +1,15 @@
 // Turns the configured chain into the sweep's list of stages and runs the first
 // value of a channel's reverse pass.
-#include "filters/SweepStages.h"
+#include "filters/sweep/SweepStages.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "filters/ExactProduct.h"
+#include "filters/SampleRounding.h"
+#include "filters/sweep/ExactProduct.h"
 
 namespace zentrel {
 namespace {
-
-constexpr auto kNone = static_cast<std::int32_t>(FilterType::None);
 
 bool AddOnePole(SweepStages& s, SweepStageKind kind, double c) {
   if (s.count == kMaxSweepStages) return false;
@@ -20,9 +19,9 @@ bool AddOnePole(SweepStages& s, SweepStageKind kind, double c) {
   return true;
 }
 
-// A missing cascade passes the signal on, as in ApplyReverse.
-bool AddCascade(SweepStages& s, const std::optional<BiquadCascade>& cascade) {
-  if (!cascade) return true;
+// A cascade's sections one after the other; a missing cascade passes the signal on.
+bool AddCascade(SweepStages& s, const BiquadCascade* cascade) {
+  if (cascade == nullptr) return true;
   for (const BiquadCascade::Section& section : cascade->Sections()) {
     if (s.count == kMaxSweepStages) return false;
     SweepStage& stage = s.stage[s.count++];
@@ -37,31 +36,14 @@ bool AddCascade(SweepStages& s, const std::optional<BiquadCascade>& cascade) {
 }
 
 bool AddStages(SweepStages& s, const FilterIPP& chain) {
-  if (chain.lowpassType != kNone) {
-    if (!(chain.lowpassPoles == 1 ? AddOnePole(s, SweepStageKind::Lowpass, chain.lowpassCoef)
-                                  : AddCascade(s, chain.lowpassCascade))) {
-      return false;
+  for (const ChainStage& stage : chain.Stages()) {
+    bool added = false;
+    switch (stage.form) {
+      case ChainStageForm::OnePoleLowpass: added = AddOnePole(s, SweepStageKind::Lowpass, stage.coef); break;
+      case ChainStageForm::OnePoleHighpass: added = AddOnePole(s, SweepStageKind::Highpass, stage.coef); break;
+      case ChainStageForm::Cascade: added = AddCascade(s, stage.cascade); break;
     }
-  }
-  if (chain.separatorEnabled) {
-    if (!(chain.separatorPoles == 1
-              ? AddOnePole(s, SweepStageKind::Lowpass, chain.separatorCoef)
-              : AddCascade(s, chain.separatorCascade))) {
-      return false;
-    }
-  }
-  if (chain.headstageCoupling != static_cast<std::int32_t>(HeadstageCoupling::DC) &&
-      !AddOnePole(s, SweepStageKind::Highpass, chain.headstageCoef)) {
-    return false;
-  }
-  if (chain.breakoutBoard && !AddOnePole(s, SweepStageKind::Highpass, chain.boardCoef)) {
-    return false;
-  }
-  if (chain.highpassType != kNone) {
-    if (!(chain.highpassPoles == 1 ? AddOnePole(s, SweepStageKind::Highpass, chain.highpassCoef)
-                                   : AddCascade(s, chain.highpassCascade))) {
-      return false;
-    }
+    if (!added) return false;
   }
   return true;
 }
@@ -142,39 +124,23 @@ std::int16_t StartSweep(const SweepStages& stages, std::int16_t last, SweepLaneV
     const SweepStage& st = stages.stage[k];
     double& s1 = lane.s1[k * lane.stride];
     double& s2 = lane.s2[k * lane.stride];
+    // Every stage starts from a zero history.
+    s1 = 0.0;
+    s2 = 0.0;
     switch (st.kind) {
       case SweepStageKind::Lowpass:
-        // OnePole's first value: no history, y[0] = c x[0].
-        v = st.c * v;
-        s1 = v;
-        s2 = 0.0;
+        LowpassFirst(st.c, v, s1);
         break;
       case SweepStageKind::Highpass:
-        s2 = v;
-        v = st.c * v;
-        s1 = v;
+        HighpassFirst(st.c, v, s1, s2);
         break;
-      case SweepStageKind::Section: {
-        // A section's first value runs the ordinary step from zero histories.
-        const double x = v;
-        const double y = st.b0 * x + 0.0;
-        s1 = st.b1 * x - st.a1 * y + 0.0;
-        s2 = st.b2 * x - st.a2 * y;
-        v = y;
+      case SweepStageKind::Section:
+        SectionNext(SectionTaps<double>{st.b0, st.b1, st.b2, st.a1, st.a2}, v, s1, s2);
         break;
-      }
     }
   }
   // The last output sample is made from the pass's last value alone.
-  return SweepToSample(v);
-}
-
-std::int16_t SweepToSample(double mean) {
-  if (std::isnan(mean)) return 0;
-  const double r = std::round(mean);
-  if (r >= 32767.0) return 32767;
-  if (r <= -32768.0) return -32768;
-  return static_cast<std::int16_t>(r);
+  return ToSample(v);
 }
 
 }  // namespace zentrel

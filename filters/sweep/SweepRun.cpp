@@ -1,54 +1,16 @@
 // The run of equal samples, step by step in scalar arithmetic, with the first
 // stage that does not repeat yet watched bit for bit.
-#include "filters/SweepRun.h"
+#include "filters/sweep/SweepRun.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 
-#include "filters/ExactProduct.h"
-#include "filters/SweepKernel.h"
+#include "filters/sweep/GuardedArithmetic.h"
+#include "filters/sweep/SweepKernel.h"
 
 namespace zentrel {
 namespace {
-
-// a x y; with kGuarded, through integers where y or the product may be subnormal.
-template <bool kGuarded>
-inline double Mul(double a, double limit, double y) {
-  if (kGuarded && std::fabs(y) < limit && y != 0.0) return ExactProduct(a, y);
-  return a * y;
-}
-
-// floor(log2 |v|) for finite v other than zero, subnormal numbers included.
-inline int Exponent(double v) {
-  const std::uint64_t m = std::bit_cast<std::uint64_t>(v) & ~(std::uint64_t{1} << 63);
-  const auto field = static_cast<int>(m >> 52);
-  if (field == 0) return 63 - std::countl_zero(m) - 1074;
-  return field - 1023;
-}
-
-// Whether a x y (rounded) stays below a quarter of k's last place, so that adding
-// it to k gives k, as adding zero would. |a| < 2^(ea+1) and |y| < 2^(ey+1).
-inline bool Vanishes(double a, double y, double k) {
-  if (k == 0.0 || !std::isfinite(k) || a == 0.0) return false;
-  return Exponent(a) + Exponent(y) + 56 < Exponent(k);
-}
-
-// fl(fl(a y) + k) and fl(fl(a y) - k), sparing the product when it vanishes.
-template <bool kGuarded>
-inline double ProductPlus(double a, double limit, double y, double k) {
-  if (kGuarded && std::fabs(y) < limit && y != 0.0) {
-    return Vanishes(a, y, k) ? k : ExactProduct(a, y) + k;
-  }
-  return a * y + k;
-}
-template <bool kGuarded>
-inline double ProductMinus(double a, double limit, double y, double k) {
-  if (kGuarded && std::fabs(y) < limit && y != 0.0) {
-    return Vanishes(a, y, k) ? -k : ExactProduct(a, y) - k;
-  }
-  return a * y - k;
-}
 
 // States at least this far from zero (or zero) stay clear of subnormal numbers for
 // a stretch of kPlainSteps steps in every chain the design can produce; if not,
@@ -62,37 +24,19 @@ inline bool Same(double a, double b) {
 }
 
 // One step of a stage: the pair (u1, u0) in reverse-time order becomes its output.
+// With kGuarded, products that may meet subnormal numbers go through integers.
 template <bool kGuarded>
 inline void Step(const SweepStage& st, const SweepStageLimits& lim, double& s1, double& s2,
                  double& u1, double& u0) {
-  switch (st.kind) {
-    case SweepStageKind::Lowpass:
-      u1 = ProductPlus<kGuarded>(st.c, lim.c, u1 - s1, s1);
-      u0 = ProductPlus<kGuarded>(st.c, lim.c, u0 - u1, u1);
-      s1 = u0;
-      break;
-    case SweepStageKind::Highpass: {
-      const double y1 = Mul<kGuarded>(st.c, lim.c, (s1 + u1) - s2);
-      const double y0 = Mul<kGuarded>(st.c, lim.c, (y1 + u0) - u1);
-      s2 = u0;
-      s1 = y0;
-      u1 = y1;
-      u0 = y0;
-      break;
-    }
-    case SweepStageKind::Section: {
-      // y = b0 x + d1, d1 = b1 x - a1 y + d2, d2 = b2 x - a2 y.
-      const double y1 = ProductPlus<kGuarded>(st.b0, lim.b0, u1, s1);
-      const double d1 =
-          ProductMinus<kGuarded>(st.b1, lim.b1, u1, Mul<kGuarded>(st.a1, lim.a1, y1)) + s2;
-      const double d2 = ProductMinus<kGuarded>(st.b2, lim.b2, u1, Mul<kGuarded>(st.a2, lim.a2, y1));
-      const double y0 = ProductPlus<kGuarded>(st.b0, lim.b0, u0, d1);
-      s1 = ProductMinus<kGuarded>(st.b1, lim.b1, u0, Mul<kGuarded>(st.a1, lim.a1, y0)) + d2;
-      s2 = ProductMinus<kGuarded>(st.b2, lim.b2, u0, Mul<kGuarded>(st.a2, lim.a2, y0));
-      u1 = y1;
-      u0 = y0;
-      break;
-    }
+  if constexpr (kGuarded) {
+    Guarded g1{s1}, g2{s2}, v1{u1}, v0{u0};
+    SweepStagePair<Guarded, GuardedCoef>(st, lim, &g1, &g2, &v1, &v0);
+    s1 = g1.v;
+    s2 = g2.v;
+    u1 = v1.v;
+    u0 = v0.v;
+  } else {
+    SweepStagePair<double>(st, lim, &s1, &s2, &u1, &u0);
   }
 }
 

@@ -11,8 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "filters/SweepSkip.h"
-#include "filters/SweepStages.h"
+#include "filters/sweep/SweepSkip.h"
+#include "filters/sweep/SweepStages.h"
 
 namespace zentrel {
 

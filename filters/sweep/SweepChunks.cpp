@@ -1,24 +1,24 @@
-// Drives the sweep: one channel fed in chunks, or whole channels several at a time
-// in the vector lanes. Ordinary stretches go through the vector kernel; long runs
-// of equal samples (zero-filled gaps above all) go through SweepRun, which passes
-// over them once the states stop changing.
-#include "filters/ReverseSweep.h"
+// Drives the sweep: chunks of channels, several at a time in the vector lanes.
+// Ordinary stretches go through the vector kernel; long runs of equal samples
+// (zero-filled gaps above all) go through SweepRun, which passes over them once
+// the states stop changing.
+#include "filters/sweep/SweepChunks.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
-#include "filters/SweepKernel.h"
-#include "filters/SweepSkip.h"
+#include "filters/sweep/SweepKernel.h"
+#include "filters/sweep/SweepSkip.h"
 
 namespace zentrel {
 namespace {
 
 // Steps per kernel call: the lanes' samples for one call stay in the first-level cache.
 constexpr std::size_t kBlockSteps = 256;
-// Runs at least this long go through SweepRun in a single-channel sweep, and leave
-// the vector lanes once the states near zero. Shorter ones cannot carry the states
-// down to subnormal numbers and are cheaper in the kernel.
+// Runs at least this long leave the vector lanes for SweepRun once the states near
+// zero. Shorter ones cannot carry the states down to subnormal numbers and are
+// cheaper in the kernel.
 constexpr std::size_t kLongRun = 256;
 // In a long run the lanes stay in the kernel, as fast as ordinary data, while the
 // states decay; a lane leaves for SweepRun before they can turn subnormal: when
@@ -47,59 +47,6 @@ int SmallestExponent(const SweepStages& stages, const SweepLanes<L>& lanes, int 
 }
 
 }  // namespace
-
-ReverseSweep::ReverseSweep(const FilterIPP& chain, std::uint32_t n)
-    : stages_(SweepStages::FromChain(chain)), remaining_(n), length_(n) {
-  run_.allowSkip = true;
-}
-
-bool ReverseSweep::Process(const std::int16_t* x, std::int16_t* y, std::uint32_t start,
-                           std::uint32_t count) {
-  if (!stages_.usable || static_cast<std::uint64_t>(start) + count != remaining_) return false;
-  if (count == 0) return true;
-  if (x == nullptr || y == nullptr) return false;
-
-  const SweepLaneView lane = LaneOf(lane_, 0);
-  // x[j] and y[j] are the channel's sample start + j; j counts down.
-  std::size_t j = count;
-  if (remaining_ == length_) {
-    y[j - 1] = StartSweep(stages_, x[j - 1], lane);
-    --j;
-  }
-  std::array<std::int16_t, kBlockSteps> in{};
-  std::array<std::int16_t, kBlockSteps> out{};
-  while (j > 0) {
-    const std::int16_t value = x[j - 1];
-    // A sample equal to the look-ahead continues a run; so does a long run ahead.
-    const bool continues = static_cast<double>(value) == lane_.next[0];
-    if (inRun_ && run_.skip.active && !continues) {
-      // The first sample after a gap that was passed over.
-      y[j - 1] = FinishSkip(stages_, lane, run_.skip, value);
-      --j;
-      inRun_ = false;
-      continue;
-    }
-    if (continues || RunBelow(x, j, value, kLongRun) == kLongRun) {
-      if (!inRun_ || value != runValue_ || !continues) {
-        run_.Reset();
-        runValue_ = value;
-      }
-      inRun_ = true;
-      const std::size_t r = RunBelow(x, j, value, j);
-      SweepRun(stages_, lane, run_, value, y + (j - 1), r);
-      j -= r;
-      continue;
-    }
-    inRun_ = false;
-    const std::size_t steps = std::min(j, kBlockSteps);
-    for (std::size_t t = 0; t < steps; ++t) in[t] = x[j - 1 - t];
-    SweepSteps<1>(stages_, lane_, in.data(), out.data(), steps);
-    for (std::size_t t = 0; t < steps; ++t) y[j - 1 - t] = out[t];
-    j -= steps;
-  }
-  remaining_ = start;
-  return true;
-}
 
 namespace {
 
@@ -265,27 +212,6 @@ void RunJobs(const SweepStages& stages, std::size_t busy, Next next) {
 }
 
 }  // namespace
-
-bool AlignChannelsInPlace(const FilterIPP& chain, std::span<std::int16_t* const> channels,
-                          std::span<const std::uint32_t> lengths) {
-  if (channels.size() != lengths.size()) return false;
-  for (std::size_t i = 0; i < channels.size(); ++i) {
-    if (lengths[i] > 0 && channels[i] == nullptr) return false;
-  }
-  const SweepStages stages = SweepStages::FromChain(chain);
-  if (!stages.usable) return false;
-  const auto busy = static_cast<std::size_t>(
-      std::count_if(lengths.begin(), lengths.end(), [](std::uint32_t n) { return n > 0; }));
-  std::size_t i = 0;
-  RunJobs(stages, busy, [&]() {
-    while (i < channels.size() && lengths[i] == 0) ++i;
-    if (i == channels.size()) return LaneJob{};
-    const LaneJob job{channels[i], channels[i], lengths[i], true, nullptr};
-    ++i;
-    return job;
-  });
-  return true;
-}
 
 bool SweepChunks(const SweepStages& stages, std::span<const SweepChunk> chunks) {
   if (!stages.usable) return false;

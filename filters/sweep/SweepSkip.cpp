@@ -1,15 +1,15 @@
 // Bounds in units of 2^-1074, so that they stay ordinary doubles. Every operation
 // is off by at most half a unit plus 2^-53 of its result, which makes each stage a
 // linear recurrence plus bounded errors.
-#include "filters/SweepSkip.h"
+#include "filters/sweep/SweepSkip.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 
-#include "filters/ExactProduct.h"
-#include "filters/SweepKernel.h"
-#include "filters/SweepRun.h"
+#include "filters/sweep/GuardedArithmetic.h"
+#include "filters/sweep/SweepKernel.h"
+#include "filters/sweep/SweepRun.h"
 
 namespace zentrel {
 namespace {
@@ -35,47 +35,47 @@ double Units(double v) {
 // operations, plus one unit.
 double Up(double b) { return b * (1.0 + 1e-9) + 1.0; }
 
-// A value in the step after the gap: exactly v (unknown == 0), or some double of
-// at most `unknown` units that the gap left (then v is 0).
-struct Val {
+// A value in the step after the gap, as a number type for the stage arithmetic:
+// exactly v (unknown == 0), or some double of at most `unknown` units that the gap
+// left (then v is 0). bad: nothing useful is known (a bound grew too large or a
+// value is not finite); it spreads to every result computed from the value.
+struct Bounded {
   double v = 0.0;
   double unknown = 0.0;
+  bool bad = false;
 };
 
-class Abstract {
- public:
-  bool ok = true;
+Bounded Unknown(double units) {
+  if (!(units <= kBoundCeiling)) return {0.0, 0.0, true};
+  return {0.0, units, false};
+}
 
-  Val Unknown(double units) {
-    if (!(units <= kBoundCeiling)) ok = false;
-    return {0.0, units};
-  }
-  Val Add(Val p, Val q) {
-    if (p.unknown == 0.0 && q.unknown == 0.0) return {p.v + q.v, 0.0};
-    if (p.unknown > 0.0 && q.unknown > 0.0) return Unknown(Up(p.unknown + q.unknown));
-    const Val& k = p.unknown == 0.0 ? p : q;
-    const Val& u = p.unknown == 0.0 ? q : p;
-    if (k.v == 0.0) return u;
-    const double units = Units(k.v);
-    if (units < 0.0) {
-      ok = false;
-      return {};
-    }
-    // k + u rounds to k when |u| is below a quarter of k's last place (a quarter:
-    // below a power of two the places halve); else only its size is known.
-    const int e = std::ilogb(k.v);
-    if (e >= -1022 && u.unknown < std::ldexp(1.0, e + 1020)) return k;
-    return Unknown(Up(units + u.unknown));
-  }
-  Val Sub(Val p, Val q) { return Add(p, q.unknown == 0.0 ? Val{-q.v, 0.0} : q); }
-  Val Mul(double a, double limit, Val p) {
-    if (p.unknown == 0.0) {
-      const double y = p.v;
-      return {std::fabs(y) < limit && y != 0.0 ? ExactProduct(a, y) : a * y, 0.0};
-    }
-    return Unknown(Up(std::fabs(a) * p.unknown + 0.5));
-  }
-};
+Bounded operator+(Bounded p, Bounded q) {
+  if (p.bad || q.bad) return {0.0, 0.0, true};
+  if (p.unknown == 0.0 && q.unknown == 0.0) return {p.v + q.v, 0.0};
+  if (p.unknown > 0.0 && q.unknown > 0.0) return Unknown(Up(p.unknown + q.unknown));
+  const Bounded& k = p.unknown == 0.0 ? p : q;
+  const Bounded& u = p.unknown == 0.0 ? q : p;
+  if (k.v == 0.0) return u;
+  const double units = Units(k.v);
+  if (units < 0.0) return {0.0, 0.0, true};
+  // k + u rounds to k when |u| is below a quarter of k's last place (a quarter:
+  // below a power of two the places halve); else only its size is known.
+  const int e = std::ilogb(k.v);
+  if (e >= -1022 && u.unknown < std::ldexp(1.0, e + 1020)) return k;
+  return Unknown(Up(units + u.unknown));
+}
+
+Bounded operator-(Bounded p, Bounded q) { return p + (q.unknown == 0.0 ? Bounded{-q.v, 0.0, q.bad} : q); }
+
+Bounded operator*(const GuardedCoef& c, Bounded p) {
+  if (p.bad) return p;
+  if (p.unknown == 0.0) return {GuardedProduct{c, p.v}.Value(), 0.0};
+  return Unknown(Up(std::fabs(c.a) * p.unknown + 0.5));
+}
+Bounded operator*(Bounded p, const GuardedCoef& c) { return c * p; }
+
+bool Exact(const Bounded& b) { return !b.bad && b.unknown == 0.0; }
 
 // The gap computed in full from the states the lane still holds, then x.
 std::int16_t Recompute(const SweepStages& stages, SweepLaneView lane, std::uint64_t steps,
@@ -166,51 +166,25 @@ bool StartSkip(const SweepStages& stages, SweepLaneView lane, SweepSkip& skip) {
 std::int16_t FinishSkip(const SweepStages& stages, SweepLaneView lane, SweepSkip& skip,
                         std::int16_t x) {
   skip.active = false;
-  Abstract a;
-  std::array<Val, kMaxSweepStages> s1{};
-  std::array<Val, kMaxSweepStages> s2{};
+  std::array<Bounded, kMaxSweepStages> s1{};
+  std::array<Bounded, kMaxSweepStages> s2{};
   for (std::size_t k = 0; k < stages.count; ++k) {
     s1[k] = {0.0, skip.bound1[k]};
-    s2[k] = {0.0, skip.bound2[k]};
+    // A lowpass keeps nothing in s2, so it stays as it is.
+    s2[k] = stages.stage[k].kind == SweepStageKind::Lowpass ? Bounded{lane.s2[k * lane.stride], 0.0}
+                                                            : Bounded{0.0, skip.bound2[k]};
   }
   const double v = static_cast<double>(x);
   const double d = (0.0 - v) / 2.0;  // the look-ahead is the gap's 0
-  Val u1{v + d, 0.0};
-  Val u0{v, 0.0};
-  for (std::size_t k = 0; k < stages.count && a.ok; ++k) {
-    const SweepStage& st = stages.stage[k];
-    const SweepStageLimits& lim = stages.limits[k];
-    switch (st.kind) {
-      case SweepStageKind::Lowpass:
-        u1 = a.Add(a.Mul(st.c, lim.c, a.Sub(u1, s1[k])), s1[k]);
-        u0 = a.Add(a.Mul(st.c, lim.c, a.Sub(u0, u1)), u1);
-        s1[k] = u0;
-        s2[k] = {lane.s2[k * lane.stride], 0.0};  // a lowpass never changes it
-        break;
-      case SweepStageKind::Highpass: {
-        const Val y1 = a.Mul(st.c, lim.c, a.Sub(a.Add(s1[k], u1), s2[k]));
-        const Val y0 = a.Mul(st.c, lim.c, a.Sub(a.Add(y1, u0), u1));
-        s2[k] = u0;
-        s1[k] = y0;
-        u1 = y1;
-        u0 = y0;
-        break;
-      }
-      case SweepStageKind::Section: {
-        const Val y1 = a.Add(a.Mul(st.b0, lim.b0, u1), s1[k]);
-        const Val d1 = a.Add(a.Sub(a.Mul(st.b1, lim.b1, u1), a.Mul(st.a1, lim.a1, y1)), s2[k]);
-        const Val d2 = a.Sub(a.Mul(st.b2, lim.b2, u1), a.Mul(st.a2, lim.a2, y1));
-        const Val y0 = a.Add(a.Mul(st.b0, lim.b0, u0), d1);
-        s1[k] = a.Add(a.Sub(a.Mul(st.b1, lim.b1, u0), a.Mul(st.a1, lim.a1, y0)), d2);
-        s2[k] = a.Sub(a.Mul(st.b2, lim.b2, u0), a.Mul(st.a2, lim.a2, y0));
-        u1 = y1;
-        u0 = y0;
-        break;
-      }
-    }
-    if (s1[k].unknown > 0.0 || s2[k].unknown > 0.0) a.ok = false;
+  Bounded u1{v + d, 0.0};
+  Bounded u0{v, 0.0};
+  bool exact = true;
+  for (std::size_t k = 0; k < stages.count && exact; ++k) {
+    SweepStagePair<Bounded, GuardedCoef>(stages.stage[k], stages.limits[k], &s1[k], &s2[k], &u1, &u0);
+    // The states after x must be known exactly for the sweep to go on from them.
+    exact = Exact(s1[k]) && Exact(s2[k]);
   }
-  if (!a.ok || u1.unknown > 0.0 || u0.unknown > 0.0) {
+  if (!exact || !Exact(u1) || !Exact(u0)) {
     const std::uint64_t steps = skip.steps;
     return Recompute(stages, lane, steps, x);
   }
