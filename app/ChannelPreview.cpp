@@ -9,6 +9,7 @@
 #include <new>
 
 #include "convert/ConversionMessages.h"
+#include "convert/Converter.h"
 #include "datafile/BinaryFile.h"
 #include "filters/ChainResponse.h"
 #include "filters/FilterIPP.h"
@@ -90,7 +91,8 @@ std::vector<PreviewChoice> PreviewChoices(const HeaderSet& headers) {
 
 namespace {
 
-bool Gather(const std::string& path, std::int32_t channel, GatheredChannel& gathered, std::string& error) {
+bool Gather(const std::string& path, std::int32_t channel, GatheredChannel& gathered, std::string& error,
+            std::uint64_t memoryLimit, const std::function<bool()>& cancelled) {
   InputFile input;
   if (!input.Open(path)) {
     error = text::kCantOpenInput;
@@ -119,6 +121,10 @@ bool Gather(const std::string& path, std::int32_t channel, GatheredChannel& gath
   std::uint32_t nextTimestamp = 0;
   DataBlockHeader header;
   while (ReadBlockHeader(input, header)) {
+    if (cancelled && cancelled()) {
+      error.clear();
+      return false;
+    }
     const std::int32_t waveforms = header.waveforms();
     const std::int32_t words = header.words();
     if (waveforms < 0 || words < 0) {
@@ -158,11 +164,15 @@ bool Gather(const std::string& path, std::int32_t channel, GatheredChannel& gath
         return false;
       }
       fill = (timestamp - nextTimestamp) / ticks;
-    } else {
+    } else if (count > 0) {
+      // The first block with samples starts the channel: no zeros in front of it.
       started = true;
       gathered.startSeconds = static_cast<double>(timestamp) / static_cast<double>(fastRate);
     }
-    if (static_cast<std::uint64_t>(samples.size()) + fill + static_cast<std::uint64_t>(count) > kMostSamples) {
+    const std::uint64_t after = static_cast<std::uint64_t>(samples.size()) + fill + static_cast<std::uint64_t>(count);
+    // A damaged timestamp can ask for a gap of gigabytes: refused, as a conversion
+    // refuses it, before any of it is allocated.
+    if (after > kMostSamples || PreviewBytes(after) > memoryLimit) {
       error = text::kOutOfMemory3;
       return false;
     }
@@ -192,10 +202,14 @@ bool Gather(const std::string& path, std::int32_t channel, GatheredChannel& gath
 
 }  // namespace
 
-bool GatherChannel(const std::string& path, std::int32_t channel, GatheredChannel& gathered,
-                   std::string& error) {
+std::uint64_t PreviewBytes(std::uint64_t n) {
+  return Converter::ChannelBufferBytes(n) + sizeof(std::int16_t) * n + Converter::WorkArrayBytes(n);
+}
+
+bool GatherChannel(const std::string& path, std::int32_t channel, GatheredChannel& gathered, std::string& error,
+                   std::uint64_t memoryLimit, const std::function<bool()>& cancelled) {
   gathered = GatheredChannel{};
-  if (!Gather(path, channel, gathered, error)) {
+  if (!Gather(path, channel, gathered, error, memoryLimit, cancelled)) {
     gathered = GatheredChannel{};
     return false;
   }

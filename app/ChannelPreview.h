@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,9 +37,16 @@ struct GatheredChannel {
 // samples one after the other, with zero samples for each gap between blocks,
 // exactly as a conversion gathers them. False with the user's message when the
 // file cannot be read or a conversion would refuse it; a channel without samples
-// is refused too. Nothing is kept of a refused channel.
-bool GatherChannel(const std::string& path, std::int32_t channel, GatheredChannel& gathered,
-                   std::string& error);
+// is refused too, and so is a channel whose buffer, aligned copy and work arrays
+// would take more than memoryLimit bytes ("Error: out of memory (3)", before the
+// memory is asked for). cancelled is asked between blocks; when it says yes the
+// gathering ends with false and no message. Nothing is kept of a refused channel.
+bool GatherChannel(const std::string& path, std::int32_t channel, GatheredChannel& gathered, std::string& error,
+                   std::uint64_t memoryLimit = UINT64_MAX, const std::function<bool()>& cancelled = {});
+
+// The bytes the preview takes for a channel of n samples: its buffer, its aligned
+// copy and the work arrays that align it.
+std::uint64_t PreviewBytes(std::uint64_t n);
 
 // The samples as a conversion with these settings writes them: oversampled,
 // filtered in reverse time through the modelled chain at slowRate, decimated.

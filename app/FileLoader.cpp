@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "app/ControlIds.h"
+#include "convert/BatchCollisions.h"
 #include "convert/ConversionMessages.h"
 
 namespace zentrel::app {
@@ -44,8 +45,13 @@ bool SelectionFitsNameBuffer(const std::vector<std::string>& paths, int bufferSi
 }
 
 FileLoader::FileLoader(WindowSystem& windowSystem, Converter& converter, ConversionFeedback& busy,
-                       ProgressStatus& progress, const SettingsPanel& panel)
-    : windowSystem_(windowSystem), converter_(converter), busy_(busy), progress_(progress), panel_(panel) {}
+                       ProgressStatus& progress, const SettingsPanel& panel, MessageSubject& subject)
+    : windowSystem_(windowSystem),
+      converter_(converter),
+      busy_(busy),
+      progress_(progress),
+      panel_(panel),
+      subject_(subject) {}
 
 void FileLoader::ResetFileState() {
   converter_.ResetFileState();
@@ -136,16 +142,24 @@ void FileLoader::BatchProcess(const std::vector<std::string>& paths, int count) 
   progress_.LockWorkControls();
   int succeeded = 0;
   const int files = std::min(count, static_cast<int>(paths.size()));
+  BatchCollisions collisions(std::vector<std::string>(paths.begin(), paths.begin() + files));
   for (int i = 0; i < files; ++i) {
     const std::string& path = paths[static_cast<std::size_t>(i)];
     ResetFileState();
+    // The label and the messages name the file before anything about it is said.
+    window_->SetText(ids::kFileLabel, path);
+    subject_.Set(path);
+    std::string refusal;
+    if (!collisions.Claim(path, Converter::AlignedPathFor(path), refusal)) {
+      busy_.ShowMessage(refusal);
+      continue;
+    }
     if (converter_.LoadFile(path) != 0) {
       // Kept so that "Convert and Save File..." after the batch retries this
       // file and reports it again.
       converter_.SetInputPath(path);
       continue;
     }
-    window_->SetText(ids::kFileLabel, path);
     // Every file starts with all channels selected; the conversion itself drops
     // the channels it cannot align.
     converter_.State().selected.fill(true);
@@ -153,6 +167,7 @@ void FileLoader::BatchProcess(const std::vector<std::string>& paths, int count) 
       ++succeeded;
     }
   }
+  subject_.Clear();
   windowSystem_.MessageBox(text::FormatMessage(text::kBatchSummary, succeeded, count), MessageButtons::OK);
   progress_.UnlockWorkControls(panel_.Mode() == PreampMode::Predefined);
   progress_.SetStatus(text::kReady);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/MessageSubject.h"
 #include "app/ProgressStatus.h"
 #include "app/SettingsPanel.h"
 #include "app/WindowSystem.h"
@@ -29,9 +30,10 @@ FileOpenResult ChosenFromPaths(const std::vector<std::string>& paths, const std:
 
 class FileLoader {
  public:
-  // busy is what holds the busy cursor (the main window).
+  // busy is what holds the busy cursor (the main window); subject is the file
+  // the main window's messages name during a batch.
   FileLoader(WindowSystem& windowSystem, Converter& converter, ConversionFeedback& busy,
-             ProgressStatus& progress, const SettingsPanel& panel);
+             ProgressStatus& progress, const SettingsPanel& panel, MessageSubject& subject);
 
   void Attach(DialogWindow& window) { window_ = &window; }
 
@@ -49,7 +51,8 @@ class FileLoader {
   // One chosen file loaded, or several offered as a batch; returns as LoadFile.
   int LoadChosen(const FileOpenResult& chosen);
   // Converts the first count of paths, one after the other, and reports how many
-  // succeeded.
+  // succeeded. Every message names the file it is about; a file whose output would
+  // land on an earlier file's output or on an input of the batch is refused.
   void BatchProcess(const std::vector<std::string>& paths, int count);
   void OnConvertAndSave();
 
@@ -64,6 +67,7 @@ class FileLoader {
   ConversionFeedback& busy_;
   ProgressStatus& progress_;
   const SettingsPanel& panel_;
+  MessageSubject& subject_;
   DialogWindow* window_ = nullptr;
   std::string shownFileName_;
 };

@@ -17,7 +17,7 @@ ZentrelDlg::ZentrelDlg(WindowSystem& windowSystem)
     : windowSystem_(windowSystem),
       converter_(*this),
       panel_(windowSystem, converter_.Settings(), [this] { converter_.SettingsChanged(); }),
-      fileLoader_(windowSystem, converter_, *this, progress_, panel_),
+      fileLoader_(windowSystem, converter_, *this, progress_, panel_, subject_),
       response_(windowSystem, converter_, panel_) {}
 
 void ZentrelDlg::OnInitDialog(DialogWindow& window) {
@@ -109,7 +109,9 @@ void ZentrelDlg::OnAbout() {
   windowSystem_.RunModal(AboutTemplate(), about, window_);
 }
 
-void ZentrelDlg::ShowMessage(const std::string& text) { windowSystem_.MessageBox(text, MessageButtons::OK); }
+void ZentrelDlg::ShowMessage(const std::string& text) {
+  windowSystem_.MessageBox(subject_.Decorate(text), MessageButtons::OK);
+}
 
 void ZentrelDlg::SetStatus(const std::string& text) { progress_.SetStatus(text); }
 

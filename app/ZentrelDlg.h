@@ -73,6 +73,7 @@ class ZentrelDlg : public DialogHandler, public ConversionFeedback {
   Converter converter_;
   SettingsPanel panel_;
   ProgressStatus progress_;
+  MessageSubject subject_;
   FileLoader fileLoader_;
   FilterResponseWindow response_;
   // Panel handlers running (they can nest: a handler that sets an edit box's

@@ -3,12 +3,16 @@
 
 #include <array>
 
+#include "cli/StopSignals.h"
+#include "convert/BatchCollisions.h"
 #include "convert/ConversionMessages.h"
 #include "convert/Converter.h"
 
 namespace zentrel::cli {
 
 namespace {
+
+constexpr const char* kInterrupted = "interrupted by %s; its output was not written.";
 
 // Selects exactly the listed channels, and says which of them this file cannot
 // align: numbers without a slow channel header, and rates the conversion refuses.
@@ -40,25 +44,40 @@ void SelectChannels(Converter& converter, const std::vector<std::int32_t>& chann
 
 }  // namespace
 
-int AlignFiles(const AlignRequest& request, TerminalFeedback& feedback) {
+int AlignFiles(const AlignRequest& request, TerminalFeedback& feedback, const StopRequest& stop) {
   Converter converter(feedback);
   converter.Settings() = SettingsFrom(request.chain);
   converter.SettingsChanged();
   converter.SetOutputPath(request.output);
   converter.SetJobs(request.jobs);
+  converter.SetStopRequest(stop.raised);
+  const auto stopped = [&] { return stop.raised != nullptr && stop.raised->load(); };
+  BatchCollisions collisions(request.files);
   int successes = 0;
   for (const std::string& file : request.files) {
+    if (stopped()) {
+      break;
+    }
     feedback.SetFile(file);
     converter.ResetFileState();
-    if (converter.LoadFile(file) == 0) {
+    std::string refusal;
+    const std::string output = request.output ? *request.output : Converter::AlignedPathFor(file);
+    if (!collisions.Claim(file, output, refusal)) {
+      feedback.ShowMessage(refusal);
+    } else if (converter.LoadFile(file) == 0) {
       if (request.channels) {
         SelectChannels(converter, *request.channels, feedback);
       }
       if (converter.ConvertFile(false) == 0) {
         ++successes;
+      } else if (stopped()) {
+        feedback.ShowMessage(text::FormatMessage(kInterrupted, SignalName(stop.signal ? stop.signal() : 0).c_str()));
       }
     }
     feedback.EndFile();
+  }
+  if (stopped()) {
+    return kExitSignalBase + (stop.signal ? stop.signal() : 0);
   }
   const int count = static_cast<int>(request.files.size());
   if (count > 1) {

@@ -17,6 +17,8 @@ namespace zentrel::cli {
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFileFailed = 1;
 inline constexpr int kExitUsage = 2;
+// Ended by SIGINT, SIGTERM or SIGHUP: this plus the signal's number.
+inline constexpr int kExitSignalBase = 128;
 
 struct AlignRequest {
   ChainOptions chain;

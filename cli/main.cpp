@@ -6,6 +6,7 @@
 
 #include "cli/AlignFiles.h"
 #include "cli/CommandLine.h"
+#include "cli/StopSignals.h"
 
 int main(int argc, char** argv) {
   using namespace zentrel::cli;
@@ -16,5 +17,6 @@ int main(int argc, char** argv) {
   }
   const bool showProgress = !outcome.request->quiet && isatty(fileno(stderr)) != 0;
   TerminalFeedback feedback(stderr, showProgress);
-  return AlignFiles(*outcome.request, feedback);
+  const StopRequest stop{&CatchStopSignals(), StopSignal};
+  return AlignFiles(*outcome.request, feedback, stop);
 }

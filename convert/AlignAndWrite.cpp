@@ -36,6 +36,9 @@ int Converter::AlignAndWrite(OutputFile& output) {
     if (n == 0 || written[c]) {
       continue;
     }
+    if (StopRequested()) {
+      return -1;
+    }
     written[c] = true;
     feedback_.SetStatus(text::FormatMessage(text::kAligningChannel, channel + 1));
     feedback_.SetProgress(1);

@@ -82,9 +82,8 @@ int ConversionJob::Run(bool batch) {
   feedback_.SetStatus(text::kDoneReadingData);
   feedback_.SetProgress(1);
   const int aligned = converter_.AlignAndWrite(output_);
-  const bool closed = FinishOutput();
   ReleaseBuffers();
-  if (aligned != 0 || !closed) {
+  if (aligned != 0 || !FinishOutput()) {
     return -1;
   }
   if (!batch) {
@@ -103,7 +102,7 @@ bool ConversionJob::OpenFiles() {
   if (OutputWouldReplaceInput(outputPath, converter_.inputPath_)) {
     return Fail(text::FormatMessage(text::kOutputIsInput, converter_.inputPath_.c_str()));
   }
-  if (!output_.Create(outputPath)) {
+  if (!output_.CreateWhole(outputPath)) {
     return Fail(text::kCantOpenOutput);
   }
   if (!input_.Open(converter_.inputPath_)) {
@@ -178,6 +177,9 @@ bool ConversionJob::ValidateRates() {
 }
 
 ConversionJob::BlockRead ConversionJob::ReadBlock(DataBlockHeader& header, std::int32_t& samples) {
+  if (Stopped()) {
+    return BlockRead::Failed;
+  }
   if (!ReadBlockHeader(input_, header)) {
     if (input_.Failed()) {
       Fail(text::kCantReadInput);
@@ -224,6 +226,7 @@ void ConversionJob::BeginScan() {
   state_.firstBlock.fill(DataBlockHeader{});
   state_.lastBlock.fill(DataBlockHeader{});
   scanSeen_.fill(false);
+  scanStarted_.fill(false);
   scanFaulty_.fill(false);
   scanNext_.fill(0);
   orderProblems_.clear();
@@ -240,7 +243,7 @@ void ConversionJob::ScanBlock(const DataBlockHeader& header, std::int32_t sample
     const char* problem = nullptr;
     if (header.waveforms() > 1) {
       problem = text::kSeveralWaveforms;
-    } else if (scanSeen_[c] && header.timestamp() < scanNext_[c]) {
+    } else if (scanStarted_[c] && header.timestamp() < scanNext_[c]) {
       problem = text::kBlocksOverlap;
     }
     if (problem != nullptr) {
@@ -253,6 +256,12 @@ void ConversionJob::ScanBlock(const DataBlockHeader& header, std::int32_t sample
   if (!scanSeen_[c]) {
     state_.firstBlock[c] = header;
     scanSeen_[c] = true;
+  }
+  if (!scanStarted_[c] && samples > 0) {
+    // An empty block in front of a channel's first samples neither heads its
+    // aligned blocks nor earns it leading zeros.
+    firstWithSamples_[c] = header;
+    scanStarted_[c] = true;
   }
   state_.lastBlock[c] = header;
   state_.sampleCount[c] += static_cast<std::uint32_t>(samples);
@@ -355,13 +364,13 @@ bool ConversionJob::AllocateBuffers() {
 
 std::uint64_t ConversionJob::MemoryNeeded() const {
   std::array<bool, ConversionState::kChannels> counted{};
-  std::uint64_t bytes = 2 * sizeof(double) * static_cast<std::uint64_t>(Converter::kOversampling) * state_.maxSpan;
+  std::uint64_t bytes = Converter::WorkArrayBytes(state_.maxSpan);
   for (const SlowChannelHeader& header : converter_.headers_.slowHeaders) {
     const std::size_t c = Index(header.channel());
     const std::uint32_t span = state_.sampleCount[c] + state_.gapCount[c];
     if (state_.selected[c] && span != 0 && !counted[c]) {
       counted[c] = true;
-      bytes += sizeof(std::int16_t) * (static_cast<std::uint64_t>(span) + 16);
+      bytes += Converter::ChannelBufferBytes(span);
     }
   }
   return bytes;
@@ -434,9 +443,11 @@ bool ConversionJob::GatherContinuousBlock(const DataBlockHeader& header, std::in
     }
     fill = (timestamp - state_.nextTimestamp[c]) / ticks;
   } else {
-    // A channel's aligned blocks take their fields and start time from its first block.
+    // A channel's aligned blocks take their fields and start time from its first
+    // block with samples: a block read while nothing is gathered yet is the
+    // template until one with samples follows, and no zeros go in front of it.
     state_.blockTemplate[c] = header;
-    started_[c] = true;
+    started_[c] = samples > 0;
   }
   const std::uint32_t span = state_.sampleCount[c] + state_.gapCount[c];
   const std::uint64_t gatheredAfter =
@@ -457,7 +468,10 @@ bool ConversionJob::GatherContinuousBlock(const DataBlockHeader& header, std::in
 }
 
 bool ConversionJob::FinishOutput() {
-  if (output_.Close()) {
+  if (Stopped()) {
+    return false;
+  }
+  if (output_.Commit()) {
     return true;
   }
   return Fail(text::FormatMessage(text::kCantWriteOutput, converter_.outputPath_.c_str()));

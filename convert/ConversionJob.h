@@ -33,6 +33,8 @@ class ConversionJob {
   enum class BlockRead { Block, End, Failed };
 
   bool Fail(const std::string& message);
+  // The front end asked the run to stop; it then ends without a message.
+  bool Stopped() const { return converter_.StopRequested(); }
   bool OpenFiles();
   bool CopyHeaders();
   bool ValidateRates();
@@ -60,7 +62,6 @@ class ConversionJob {
   // The first block, in file order, at which a channel gathers more samples than
   // its span: 1 when there is one, 0 when not, -1 after a read failure's message.
   int FindSpanProblem(std::int32_t& channel, std::uint64_t& blockStart);
-  bool CopyPassedThroughBefore(std::uint64_t blockStart);
 
   // Reads the next block header and its payload into payload_, refusing blocks
   // the tables cannot hold. A payload cut short by the end of the file ends the
@@ -79,7 +80,7 @@ class ConversionJob {
   bool cutShort_ = false;
   // Channel numbers carried by a slow channel header of this file.
   std::array<bool, ConversionState::kChannels> carried_{};
-  // A selected channel's first block has been read in the gather pass.
+  // A selected channel's first block with samples has been read in the gather pass.
   std::array<bool, ConversionState::kChannels> started_{};
   // The first continuous block of a selected channel that the scan pass found out
   // of order (overlapping, running backwards) or with several waveforms.
@@ -90,6 +91,9 @@ class ConversionJob {
   std::vector<OrderProblem> orderProblems_;
   // The scan pass's per-channel marks.
   std::array<bool, ConversionState::kChannels> scanSeen_{};
+  // A block with samples was seen, and the first such block of each channel.
+  std::array<bool, ConversionState::kChannels> scanStarted_{};
+  std::array<DataBlockHeader, ConversionState::kChannels> firstWithSamples_{};
   std::array<bool, ConversionState::kChannels> scanFaulty_{};
   std::array<std::uint32_t, ConversionState::kChannels> scanNext_{};
   // The streaming engine's index, and the largest gathered block of each slot.

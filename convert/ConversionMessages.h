@@ -38,6 +38,10 @@ inline constexpr const char* kBatchSummary = "%d of %d files were processed succ
 // Messages for damaged or unusual files and failing disks.
 inline constexpr const char* kOutputIsInput =
     "Error: the output file is the input file %s - choose another output name!";
+inline constexpr const char* kOutputOfEarlierFile =
+    "Error: the output file %s is also the output of %s, earlier in this batch - not converted!";
+inline constexpr const char* kOutputIsBatchInput =
+    "Error: the output file %s is %s, an input file of this batch - not converted!";
 inline constexpr const char* kCantWriteOutput =
     "Error: can't write the output file %s (is the disk full?) - can't continue!";
 inline constexpr const char* kCantReadInput = "Error: can't read the KDR file - can't continue!";

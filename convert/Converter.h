@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -87,7 +88,19 @@ class Converter {
   // disk-full message before its blocks are written. Starts unlimited.
   void SetOutputLimit(std::uint64_t bytes) { outputLimit_ = bytes; }
 
+  // A flag a front end raises to stop a running conversion (the command line on
+  // SIGINT, SIGTERM or SIGHUP); null for none. The conversion looks at it at its
+  // safe points (every block read, every channel, every window and chunk of the
+  // streaming pass) and then ends with -1, no message and no output.
+  void SetStopRequest(const std::atomic<bool>* stop) { stop_ = stop; }
+  bool StopRequested() const { return stop_ != nullptr && stop_->load(std::memory_order_relaxed); }
+
   static constexpr std::int32_t kOversampling = 2;
+
+  // Bytes of a channel buffer of span samples, and of the two work arrays that align
+  // a channel of span samples: what the memory limit is weighed against.
+  static std::uint64_t ChannelBufferBytes(std::uint64_t span) { return sizeof(std::int16_t) * (span + 16); }
+  static std::uint64_t WorkArrayBytes(std::uint64_t span) { return 2 * sizeof(double) * kOversampling * span; }
 
  private:
   friend class ConversionJob;
@@ -110,6 +123,7 @@ class Converter {
   std::optional<std::string> outputOverride_;
   std::uint64_t memoryLimit_;
   std::uint64_t outputLimit_ = UINT64_MAX;
+  const std::atomic<bool>* stop_ = nullptr;
 };
 
 }  // namespace zentrel

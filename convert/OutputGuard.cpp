@@ -17,7 +17,29 @@ std::filesystem::path Normalized(const std::string& path) {
   return absolute.lexically_normal();
 }
 
+// The path with every link of its existing part resolved; the plain normalised
+// path when that fails.
+std::filesystem::path Resolved(const std::string& path) {
+  std::error_code error;
+  std::filesystem::path resolved = std::filesystem::weakly_canonical(Normalized(path), error);
+  if (error) {
+    return Normalized(path);
+  }
+  return resolved;
+}
+
 }  // namespace
+
+bool SameFilePath(const std::string& a, const std::string& b) {
+  std::error_code error;
+  if (std::filesystem::exists(a, error) && std::filesystem::exists(b, error)) {
+    const bool same = std::filesystem::equivalent(a, b, error);
+    if (!error) {
+      return same;
+    }
+  }
+  return Resolved(a) == Resolved(b);
+}
 
 bool OutputWouldReplaceInput(const std::string& output, const std::string& input) {
   std::error_code error;

@@ -9,4 +9,9 @@ namespace zentrel {
 // output exists (so symbolic and hard links count), the same path otherwise.
 bool OutputWouldReplaceInput(const std::string& output, const std::string& input);
 
+// True when a and b name the same file: the same file on disk when both exist
+// (links count), else the same path once made absolute, normalised and resolved
+// through the links of the folders that exist.
+bool SameFilePath(const std::string& a, const std::string& b);
+
 }  // namespace zentrel

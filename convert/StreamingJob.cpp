@@ -66,6 +66,7 @@ bool ConversionJob::IndexBlocks() {
     std::uint64_t offset = 0;
     std::int32_t samples = 0;
     for (;;) {
+      if (Stopped()) return false;
       BlockScanner::Step step = scanner.NextHeader(header, offset);
       if (step == BlockScanner::Step::Failed) return Fail(text::kCantReadInput);
       if (step == BlockScanner::Step::End) break;
@@ -95,7 +96,7 @@ bool ConversionJob::IndexBlocks() {
         if (c.started && header.timestamp() > c.nextTimestamp) {
           fill = (header.timestamp() - c.nextTimestamp) / ticks;
         }
-        c.started = true;
+        c.started = c.started || samples > 0;
         c.gathered += fill + static_cast<std::uint64_t>(samples);
         c.blockBytes += size;
         c.nextTimestamp = header.timestamp() + static_cast<std::uint32_t>(header.words()) * ticks;
@@ -158,32 +159,6 @@ int ConversionJob::FindSpanProblem(std::int32_t& channel, std::uint64_t& blockSt
   return found ? 1 : 0;
 }
 
-bool ConversionJob::CopyPassedThroughBefore(std::uint64_t blockStart) {
-  const WindowIndex& index = index_;
-  WindowBlocks blocks;
-  std::vector<std::uint8_t> bytes;
-  for (std::size_t w = 0; w < index.WindowCount() && index.starts[w] < blockStart; ++w) {
-    const std::uint64_t start = index.starts[w];
-    const std::uint64_t length = index.WindowEnd(w) - start;
-    bytes.resize(static_cast<std::size_t>(length));
-    if (input_.ReadAt(start, bytes.data(), bytes.size()) != static_cast<std::int64_t>(length) ||
-        !ParseWindow(index, w, bytes.data(), state_.selected, static_cast<std::uint32_t>(state_.ticksPerSample),
-                     blocks)) {
-      return Fail(text::kCantReadInput);
-    }
-    std::uint64_t at = firstBlockPosition_ + index.copiedBefore[w];
-    for (const CopiedPiece& piece : blocks.copied) {
-      if (start + piece.byteOffset >= blockStart) break;
-      const std::uint64_t n = std::min<std::uint64_t>(piece.length, blockStart - start - piece.byteOffset);
-      if (!output_.WriteAt(at, bytes.data() + piece.byteOffset, static_cast<std::size_t>(n))) {
-        return Fail(text::FormatMessage(text::kCantWriteOutput, converter_.outputPath_.c_str()));
-      }
-      at += n;
-    }
-  }
-  return true;
-}
-
 int ConversionJob::RunStreaming(bool batch) {
   feedback_.SetStatus(text::kAllocatingBuffers);
   ReleaseBuffers();
@@ -230,7 +205,7 @@ int ConversionJob::RunStreaming(bool batch) {
     const auto n = static_cast<std::uint32_t>(index.Cursor(last, slot).gathered);
     if (n == 0) continue;
     listed[Index(c)] = true;
-    const ComposedChannel layout(state_.firstBlock[Index(c)], offset, n, static_cast<std::uint32_t>(largest),
+    const ComposedChannel layout(firstWithSamples_[Index(c)], offset, n, static_cast<std::uint32_t>(largest),
                                  ticksPerBlock);
     offset += layout.Bytes();
     setup.channels.push_back({slot, layout});
@@ -248,6 +223,7 @@ int ConversionJob::RunStreaming(bool batch) {
   setup.stages = SweepStages::FromChain(converter_.chain_);
   const int jobs = converter_.jobs_ > 0 ? converter_.jobs_ : static_cast<int>(std::thread::hardware_concurrency());
   setup.jobs = std::max(jobs, 1);
+  setup.stop = converter_.stop_;
   if (!setup.stages.usable) {
     // Never for a chain the conversion configured: it oversamples by 2.
     Fail(text::kFilterInitFailed);
@@ -260,20 +236,18 @@ int ConversionJob::RunStreaming(bool batch) {
   }
 
   if (spanProblem > 0) {
-    // As the gather pass: the percentages and copies of the blocks before the one
-    // that overflows, then the message.
+    // As the gather pass: the percentages of the blocks before the one that
+    // overflows, then the message (the output is discarded).
     std::size_t points = 0;
     while (points < index.readPoints.size() && index.readPoints[points].blockEnd <= spanBlock) ++points;
     script.PlayReading(points, feedback_);
-    if (CopyPassedThroughBefore(spanBlock)) {
-      Fail(text::FormatMessage(text::kMoreThanSpan, spanChannel + 1));
-    }
+    Fail(text::FormatMessage(text::kMoreThanSpan, spanChannel + 1));
     return -1;
   }
   // Timestamps far apart can make a small file's output larger than any disk; say
   // so now rather than after hours of writing zeros. (A channel that overflows its
   // span is reported first, as the gather pass would.)
-  if (offset > converter_.outputLimit_ || offset - firstBlockPosition_ > SpaceAvailableFor(converter_.outputPath_)) {
+  if (offset > converter_.outputLimit_ || offset - firstBlockPosition_ > SpaceAvailableFor(output_.WritingPath())) {
     Fail(text::FormatMessage(text::kCantWriteOutput, converter_.outputPath_.c_str()));
     return -1;
   }
@@ -289,9 +263,9 @@ int ConversionJob::RunStreaming(bool batch) {
       case StreamingPass::Outcome::WriteFailed:
         Fail(text::FormatMessage(text::kCantWriteOutput, converter_.outputPath_.c_str()));
         break;
+      case StreamingPass::Outcome::Stopped:
       case StreamingPass::Outcome::Done: break;
     }
-    FinishOutput();
     return -1;
   }
   script.PlayUpTo(1, 1, feedback_);
@@ -304,7 +278,7 @@ int ConversionJob::RunStreaming(bool batch) {
     const GatherCursor& end = index.Cursor(last, slot);
     state_.gatheredCount[c] = static_cast<std::uint32_t>(end.gathered);
     state_.nextTimestamp[c] = end.nextTimestamp;
-    state_.blockTemplate[c] = state_.firstBlock[c];
+    state_.blockTemplate[c] = firstWithSamples_[c];
   }
   for (const StreamingPass::Channel& channel : pass.Channels()) {
     state_.blockTemplate[Index(index.channels[channel.slot])] = channel.layout.FinalTemplate();

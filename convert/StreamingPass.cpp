@@ -145,7 +145,7 @@ std::uint64_t StreamingPass::RunGroup(std::size_t g, const Window& window, LaneB
   std::array<SweepChunk, kSweepLanes> chunks{};
   std::array<std::size_t, kSweepLanes> chunkChannel{};
   for (;;) {
-    if (failed_.load(std::memory_order_relaxed)) return done;
+    if (failed_.load(std::memory_order_relaxed) || CheckStop()) return done;
     std::size_t count = 0;
     for (std::size_t j = 0; j < group.size(); ++j) {
       Work& w = work[j];
@@ -178,6 +178,12 @@ std::uint64_t StreamingPass::RunGroup(std::size_t g, const Window& window, LaneB
       done += chunks[l].count;
     }
   }
+}
+
+bool StreamingPass::CheckStop() {
+  if (setup_.stop == nullptr || !setup_.stop->load(std::memory_order_relaxed)) return false;
+  Fail(Outcome::Stopped);
+  return true;
 }
 
 void StreamingPass::Fail(Outcome outcome) {
@@ -296,7 +302,7 @@ StreamingPass::Outcome StreamingPass::Run(const std::function<void(std::uint64_t
   for (std::size_t w = windows; w-- > 0 && !failed_;) {
     Window& slot = SlotOf(w);
     waitUntil([&] { return !slot.loaded || (slot.copied && slot.groupsDone == groups_.size()); });
-    if (failed_) break;
+    if (failed_ || CheckStop()) break;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       slot.loaded = false;

@@ -48,9 +48,12 @@ class StreamingPass {
     std::vector<Channel> channels;  // in the order of the slow channel headers
     SweepStages stages;  // of the configured chain
     int jobs = 1;  // worker threads
+    // Raised by the front end to stop the pass at the next window or chunk.
+    const std::atomic<bool>* stop = nullptr;
   };
   // SweepRefused: the sweep refused its chunks (never for a configured chain).
-  enum class Outcome { Done, ReadFailed, WriteFailed, OutOfMemory, SweepRefused };
+  // Stopped: the stop flag was raised.
+  enum class Outcome { Done, ReadFailed, WriteFailed, OutOfMemory, SweepRefused, Stopped };
 
   explicit StreamingPass(Setup setup);
   ~StreamingPass();
@@ -102,6 +105,8 @@ class StreamingPass {
   void StartWorkers();
   void StopWorkers();
   void Fail(Outcome outcome);
+  // Fails the pass with Stopped when the stop flag is raised.
+  bool CheckStop();
 
   Setup setup_;
   std::vector<std::vector<std::size_t>> groups_;  // indices into setup_.channels

@@ -50,7 +50,7 @@ bool ParseWindow(const WindowIndex& index, std::size_t w, const std::uint8_t* by
         if (header.timestamp() < c.nextTimestamp) return false;
         fill = (header.timestamp() - c.nextTimestamp) / ticks;
       }
-      c.started = true;
+      c.started = c.started || samples > 0;
       const std::uint64_t position = c.gathered + fill;
       blocks.gathered[slot].push_back({static_cast<std::uint32_t>(at + DataBlockHeader::kSize),
                                        static_cast<std::uint32_t>(samples), position, start + at});

@@ -2,6 +2,8 @@
 // positional reads and writes on the same files.
 #include "datafile/BinaryFile.h"
 
+#include "datafile/FileReplace.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -118,21 +120,74 @@ void InputFile::Close() {
   buffer_.reset();
 }
 
-OutputFile::~OutputFile() { Close(); }
+OutputFile::~OutputFile() { Discard(); }
 
 bool OutputFile::Create(const std::string& path) {
-  Close();
+  Discard();
   failed_ = false;
   file_ = std::fopen(path.c_str(), "wbe");
   if (file_ == nullptr) return false;
+  writingPath_ = path;
+  return UseBuffer();
+}
+
+bool OutputFile::CreateWhole(const std::string& path) {
+  Discard();
+  failed_ = false;
+  std::string target;
+  bool regular = false;
+  ResolveOutputTarget(path, target, regular);
+  if (!regular) return Create(path);
+  std::string temporary;
+  const int fd = CreateTemporaryBeside(target, temporary);
+  if (fd < 0) return false;
+  file_ = ::fdopen(fd, "wb");
+  if (file_ == nullptr) {
+    ::close(fd);
+    RemoveFile(temporary);
+    return false;
+  }
+  writingPath_ = temporary;
+  finalPath_ = target;
+  return UseBuffer();
+}
+
+bool OutputFile::UseBuffer() {
   buffer_ = std::make_unique<char[]>(kBufferSize);
   if (std::setvbuf(file_, buffer_.get(), _IOFBF, kBufferSize) != 0) {
-    std::fclose(file_);
-    file_ = nullptr;
-    buffer_.reset();
+    Discard();
     return false;
   }
   return true;
+}
+
+bool OutputFile::Commit() {
+  if (finalPath_.empty()) return Close();
+  bool ok = file_ != nullptr && !failed_ && std::fflush(file_) == 0 && std::ferror(file_) == 0 &&
+            SyncToDisk(::fileno(file_));
+  if (file_ != nullptr && std::fclose(file_) != 0) ok = false;
+  file_ = nullptr;
+  buffer_.reset();
+  if (ok && MoveIntoPlace(writingPath_, finalPath_)) {
+    writingPath_ = finalPath_;
+    finalPath_.clear();
+    return true;
+  }
+  failed_ = true;
+  Discard();
+  return false;
+}
+
+void OutputFile::Discard() {
+  if (file_ != nullptr) {
+    std::fclose(file_);
+    file_ = nullptr;
+  }
+  buffer_.reset();
+  if (!finalPath_.empty()) {
+    RemoveFile(writingPath_);
+    finalPath_.clear();
+  }
 }
 
 bool OutputFile::Write(const void* data, std::size_t n) {
@@ -178,6 +233,7 @@ bool OutputFile::WriteAt(std::uint64_t offset, const void* data, std::size_t n) 
 }
 
 bool OutputFile::Close() {
+  if (!finalPath_.empty()) return Commit();
   if (file_ != nullptr) {
     if (std::fflush(file_) != 0 || std::ferror(file_) != 0) failed_ = true;
     if (std::fclose(file_) != 0) failed_ = true;

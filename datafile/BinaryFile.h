@@ -55,11 +55,26 @@ class OutputFile {
 
   // Creates the file, truncating an existing one.
   bool Create(const std::string& path);
+  // Starts a whole output for path: while it is written it lives in a temporary
+  // file beside path, and only Commit() gives it the name path, so that a run that
+  // fails or is killed never leaves a partial file there nor harms the file that
+  // had the name. A path that names a pipe or a device is written directly.
+  bool CreateWhole(const std::string& path);
+  // Ends a whole output: flushes it, forces it to the disk and renames it over its
+  // name (for a directly written output: closes it). False, with nothing renamed
+  // and the temporary removed, when any of it fails.
+  bool Commit();
+  // Closes the file and removes a whole output's temporary; the file that has the
+  // output's name stays as it was. The destructor and Create do the same.
+  void Discard();
+  // The file being written: the temporary of a whole output, else the path given.
+  const std::string& WritingPath() const { return writingPath_; }
   bool IsOpen() const { return file_ != nullptr; }
   // Writes n bytes; false when they could not all be written. Once a write has
   // failed every later call fails too.
   bool Write(const void* data, std::size_t n);
-  // Flushes and closes; false when anything written could not reach the file.
+  // Flushes and closes; false when anything written could not reach the file. A
+  // whole output is committed.
   bool Close();
   bool Failed() const { return failed_; }
 
@@ -75,9 +90,15 @@ class OutputFile {
   bool WriteAt(std::uint64_t offset, const void* data, std::size_t n) const;
 
  private:
+  // Gives the open stream its large buffer; false (and discarded) when it cannot.
+  bool UseBuffer();
+
   std::FILE* file_ = nullptr;
   std::unique_ptr<char[]> buffer_;  // the stream's write buffer
   bool failed_ = false;
+  std::string writingPath_;
+  // The name Commit() gives the temporary; empty for a directly written file.
+  std::string finalPath_;
 };
 
 }  // namespace zentrel

@@ -91,8 +91,10 @@ template <int L, int W, class Unit = void>
       std::memcpy(&xs, in + t * L + g * W, sizeof xs);
       const V x = __builtin_convertvector(xs, V);
       // Oversample: d = (x[i+1] - x[i]) / 2, u[2i+1] = u[2i] + d. The difference of
-      // two 16-bit values is exact in double, as it is in 32-bit integers.
-      const V d = (next[g] - x) / 2.0;
+      // two 16-bit values is exact in double, as it is in 32-bit integers; halving
+      // by a multiplication by 0.5 gives the bits of the division (both are exact
+      // here) at a fraction of its latency.
+      const V d = (next[g] - x) * 0.5;
       u1[g] = x + d;
       u0[g] = x;
       next[g] = x;

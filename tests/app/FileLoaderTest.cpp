@@ -254,7 +254,7 @@ TEST_F(FileLoaderTest, ABatchConvertsEveryFileAndCountsTheSuccesses) {
   system.onPump = nullptr;
 
   EXPECT_EQ(system.MessageTexts(),
-            (std::vector<std::string>{"Batch-process 3 files?", "Can't open KDR file!",
+            (std::vector<std::string>{"Batch-process 3 files?", missing + ": Can't open KDR file!",
                                       "2 of 3 files were processed successfully."}));
   EXPECT_EQ(system.messages[0].buttons, MessageButtons::YesNo);
   EXPECT_EQ(labelsDuringWork, (std::vector<std::string>{first, third}));
@@ -303,11 +303,75 @@ TEST_F(FileLoaderTest, ABatchTakesTheFirst256FilesInTheDialogsOrder) {
   const std::vector<std::string> texts = system.MessageTexts();
   ASSERT_FALSE(texts.empty());
   EXPECT_EQ(texts.front(), "Batch-process 256 files?");
-  EXPECT_EQ(std::count(texts.begin(), texts.end(), "Can't open KDR file!"), 254);
+  EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                          [](const std::string& t) { return t.ends_with(".kdr: Can't open KDR file!"); }),
+            254);
   EXPECT_EQ(texts.back(), "2 of 256 files were processed successfully.");
   EXPECT_TRUE(testing::FileExists(folder.Path("f0-aligned.kdr")));
   EXPECT_TRUE(testing::FileExists(folder.Path("f255-aligned.kdr")));
   EXPECT_FALSE(testing::FileExists(folder.Path("f256-aligned.kdr")));
+}
+
+// Every message of a batch names its file, and the label shows that file already
+// when the headers are read.
+TEST_F(FileLoaderTest, ABatchsMessagesNameTheirFileWhileTheLabelShowsIt) {
+  const std::string first = Standard("a.kdr");
+  const std::string damaged = Fixture("b.kdr", {{0, "FP01", 1000}}, gen::Fault::SlowCountAboveLimit);
+  const std::string twoRates = Fixture("c.kdr", {{0, "FP01", 1000}, {1, "FP02", 500}});
+  system.fileAnswers.push_back(Files({first, damaged, twoRates}));
+  system.questionAnswers.push_back(MessageAnswer::Yes);
+  std::vector<std::string> labelsAtMessages;
+  system.onMessage = [&](const FakeWindowSystem::Message&) { labelsAtMessages.push_back(Label()); };
+  ASSERT_TRUE(window->Click(ids::kLoadFile));
+  system.onMessage = nullptr;
+  EXPECT_EQ(system.MessageTexts(),
+            (std::vector<std::string>{
+                "Batch-process 3 files?",
+                damaged + ": The file header gives 1025 slow channels, but a KDR file holds 0 to 1024 - it is not "
+                          "a KDR file or it is damaged.",
+                twoRates + ": Error: more than one slow-continuous rate found in file - can't continue!",
+                "1 of 3 files were processed successfully."}));
+  ASSERT_EQ(labelsAtMessages.size(), 4u);
+  EXPECT_EQ(labelsAtMessages[1], damaged);
+  EXPECT_EQ(labelsAtMessages[2], twoRates);
+
+  // Outside a batch the messages stay as they are.
+  system.messages.clear();
+  system.fileAnswers.push_back(OneFile(twoRates));
+  ASSERT_TRUE(window->Click(ids::kLoadFile));
+  ASSERT_TRUE(window->Click(ids::kConvertAndSave));
+  EXPECT_EQ(system.MessageTexts(), (std::vector<std::string>{
+                                       "Error: more than one slow-continuous rate found in file - can't continue!"}));
+}
+
+// dup.kdr and dup.xyz both name dup-aligned.kdr; a.kdr's output a-aligned.kdr is
+// an input of the same batch. Neither overwrites anything.
+TEST_F(FileLoaderTest, ABatchRefusesOutputsThatLandOnAnotherFileOfTheBatch) {
+  const std::string dup = Standard("dup.kdr");
+  const std::string other = Fixture("dup.xyz", {{0, "FP01", 1000}, {1, "FP02", 1000}});
+  const std::string a = Standard("a.kdr");
+  const std::string earlier = Standard("a-aligned.kdr");
+  const std::vector<std::uint8_t> earlierBytes = ::zentrel::testing::ReadAll(earlier);
+  system.fileAnswers.push_back(Files({dup, other, a, earlier}));
+  system.questionAnswers.push_back(MessageAnswer::Yes);
+  ASSERT_TRUE(window->Click(ids::kLoadFile));
+  const std::string dupOutput = folder.Path("dup-aligned.kdr");
+  EXPECT_EQ(system.MessageTexts(),
+            (std::vector<std::string>{
+                "Batch-process 4 files?",
+                other + ": Error: the output file " + dupOutput + " is also the output of " + dup +
+                    ", earlier in this batch - not converted!",
+                a + ": Error: the output file " + earlier + " is " + earlier +
+                    ", an input file of this batch - not converted!",
+                "2 of 4 files were processed successfully."}));
+  EXPECT_TRUE(::zentrel::testing::ReadAll(earlier) == earlierBytes);
+  // dup-aligned.kdr is dup.kdr's conversion, as a lone conversion makes it.
+  const std::vector<std::uint8_t> batchOutput = ::zentrel::testing::ReadAll(dupOutput);
+  system.messages.clear();
+  system.fileAnswers.push_back(OneFile(dup));
+  ASSERT_TRUE(window->Click(ids::kLoadFile));
+  ASSERT_TRUE(window->Click(ids::kConvertAndSave));
+  EXPECT_TRUE(::zentrel::testing::ReadAll(dupOutput) == batchOutput);
 }
 
 TEST_F(FileLoaderTest, ADeclinedBatchLeavesNoFileButEnabledButtonsThatDoNothing) {
@@ -350,7 +414,7 @@ TEST_F(FileLoaderTest, EveryFileOfABatchStartsWithAllChannelsSelected) {
   ASSERT_TRUE(window->Click(ids::kSelectChannels));
   ASSERT_FALSE(dlg.Conversion().State().selected[1]);
 
-  system.fileAnswers.push_back(Files({path, path}));
+  system.fileAnswers.push_back(Files({path, Standard("other.kdr")}));
   system.questionAnswers.push_back(MessageAnswer::Yes);
   ASSERT_TRUE(window->Click(ids::kLoadFile));
   EXPECT_EQ(system.MessageTexts().back(), "2 of 2 files were processed successfully.");

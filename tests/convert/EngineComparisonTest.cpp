@@ -1,9 +1,9 @@
 // The streaming engine against the reference engine: for generated recordings with
 // every feature and fault of the generator, every preset and stage of the chain and
 // several channel selections, both must give the same result, the same messages,
-// the same feedback event for event, the same output file to the byte (also the
-// partial output of a failed run) and the same per-file tables, with one worker or
-// several and with windows of any size.
+// the same feedback (status texts and progress) event for event, the same output
+// file to the byte after a successful run and none after a failed one, and the same
+// per-file tables, with one worker or several and with windows of any size.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -132,10 +132,11 @@ RunRecord ExpectEnginesAgree(const std::string& input, const FilterSettings& set
     const RunRecord fast = Convert(input, output, settings, select, options);
     EXPECT_EQ(fast.result, reference.result);
     EXPECT_EQ(fast.events, reference.events);
-    EXPECT_EQ(fast.outputExists, reference.outputExists);
+    EXPECT_EQ(fast.outputExists, fast.result == 0);
     EXPECT_TRUE(fast.output == reference.output) << FirstDifference(fast.output, reference.output);
     EXPECT_EQ(fast.tables, reference.tables);
   }
+  EXPECT_EQ(reference.outputExists, reference.result == 0);
   return reference;
 }
 
@@ -444,6 +445,23 @@ INSTANTIATE_TEST_SUITE_P(
                       b.AddContinuousBlock(0, k * 20000u, TestSignal(500, static_cast<int>(k)));
                       b.AddBlock(MakeBlockHeader(5, k * 20000u, 1, 1, 0), {});
                       b.AddBlock(MakeBlockHeader(5, k * 20000u, 1, 0, 77), {});
+                    }
+                  },
+                  true},
+        // Channel A starts with a block announcing one waveform of no samples, long
+        // before its first samples; B's empty block lies in a window of its own.
+        BuiltCase{"FirstBlockWithoutSamples",
+                  [](KdrBuilder& b) {
+                    b.AddSpikeHeader();
+                    b.AddSlowHeader(0, "A", 1000);
+                    b.AddSlowHeader(1, "B", 1000);
+                    b.AddBlock(MakeBlockHeader(5, 400, 0, 1, 0), {});
+                    Spikes(b, 500, 40);
+                    b.AddBlock(MakeBlockHeader(5, 800, 1, 1, 0), {});
+                    for (std::uint32_t k = 0; k < 6; ++k) {
+                      b.AddContinuousBlock(0, 40000u + k * 20000u, TestSignal(400, static_cast<int>(k)));
+                      b.AddContinuousBlock(1, 40000u + k * 24000u, TestSignal(500, static_cast<int>(k) + 7));
+                      Spikes(b, 40000u + k * 20000u, 3);
                     }
                   },
                   true},

@@ -2,6 +2,7 @@
 // order, damaged blocks, the filter configuration; and what it accepts at the limits.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "KdrTestSupport.h"
@@ -247,7 +248,8 @@ INSTANTIATE_TEST_SUITE_P(
                     nullptr, -1, {kLowpassDefinition, kFilterInit}}),
     [](const ::testing::TestParamInfo<FailureCase>& tested) { return std::string(tested.param.name); });
 
-TEST(FailureOutput, BlockSizeFailureLeavesOnlyTheHeaders) {
+// The block is refused after the headers were written: the output is discarded.
+TEST(FailureOutput, BlockSizeFailureLeavesNoOutput) {
   ScratchFolder folder;
   KdrBuilder builder;
   builder.AddSpikeHeader();
@@ -260,11 +262,12 @@ TEST(FailureOutput, BlockSizeFailureLeavesOnlyTheHeaders) {
   RecordingFeedback feedback;
   Converter converter(feedback);
   ASSERT_EQ(LoadAndConvert(converter, input), -1);
-  const std::vector<std::uint8_t> in = ReadBytes(input);
-  const std::vector<std::uint8_t> out = ReadBytes(converter.OutputPath());
-  const std::size_t headers = 7504 + 1020 + 296;
-  ASSERT_EQ(out.size(), headers);
-  EXPECT_TRUE(std::equal(out.begin(), out.end(), in.begin()));
+  EXPECT_FALSE(FileExists(converter.OutputPath()));
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Folder())) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"big.kdr"});
 }
 
 TEST(FailureOutput, CutShortPayloadIsLeftOutAndTheRunSucceeds) {

@@ -1,5 +1,6 @@
 // Gaps between a channel's continuous blocks are filled with zero samples: whole
-// samples only, blocks without samples mark time, empty blocks change nothing.
+// samples only, blocks without samples mark time once the channel has samples,
+// empty blocks change nothing; both engines.
 #include <gtest/gtest.h>
 
 #include "KdrTestSupport.h"
@@ -62,21 +63,25 @@ TEST_P(GapFill, GatheredSamplesAndCounts) {
   const std::string input = folder.Path("gaps.kdr");
   WriteFixture(builder, input);
 
-  RecordingFeedback feedback;
-  Converter converter(feedback);
-  ASSERT_EQ(LoadAndConvert(converter, input), 0) << ::testing::PrintToString(feedback.messages);
-  const ConversionState& state = converter.State();
-  EXPECT_EQ(state.sampleCount[0], c.sampleCount);
-  EXPECT_EQ(state.gapCount[0], c.gapCount);
-  EXPECT_EQ(state.maxSpan, c.sampleCount + c.gapCount);
-  EXPECT_EQ(state.gatheredCount[0], gathered.size());
+  for (const ConversionEngine engine : {ConversionEngine::Streaming, ConversionEngine::Reference}) {
+    SCOPED_TRACE(engine == ConversionEngine::Streaming ? "streaming" : "reference");
+    RecordingFeedback feedback;
+    Converter converter(feedback);
+    converter.SetEngine(engine);
+    ASSERT_EQ(LoadAndConvert(converter, input), 0) << ::testing::PrintToString(feedback.messages);
+    const ConversionState& state = converter.State();
+    EXPECT_EQ(state.sampleCount[0], c.sampleCount);
+    EXPECT_EQ(state.gapCount[0], c.gapCount);
+    EXPECT_EQ(state.maxSpan, c.sampleCount + c.gapCount);
+    EXPECT_EQ(state.gatheredCount[0], gathered.size());
 
-  const ParsedFile out = ParseFile(converter.OutputPath());
-  const std::vector<Block> aligned = BlocksOf(out.blocks, 0);
-  ASSERT_FALSE(aligned.empty());
-  EXPECT_EQ(aligned.front().timestamp(), c.firstTimestamp);
-  EXPECT_EQ(out.blocks.size() - aligned.size(), c.passedThrough);
-  EXPECT_EQ(SamplesOf(aligned), ModelAligned(FilterSettings{}, 1000, gathered));
+    const ParsedFile out = ParseFile(converter.OutputPath());
+    const std::vector<Block> aligned = BlocksOf(out.blocks, 0);
+    ASSERT_FALSE(aligned.empty());
+    EXPECT_EQ(aligned.front().timestamp(), c.firstTimestamp);
+    EXPECT_EQ(out.blocks.size() - aligned.size(), c.passedThrough);
+    EXPECT_EQ(SamplesOf(aligned), ModelAligned(FilterSettings{}, 1000, gathered));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -96,8 +101,17 @@ INSTANTIATE_TEST_SUITE_P(
         GapCase{"BlockWithoutSamplesMarksTime",
                 {{Piece::Data, 1000, 100, 0}, {Piece::Marker, 9000, 0, 100}, {Piece::Data, 9000, 50, 0}},
                 150, 100, 1000, 0},
-        GapCase{"LeadingBlockWithoutSamples", {{Piece::Marker, 200, 0, 0}, {Piece::Data, 1000, 100, 20}}, 100, 20,
-                200, 0},
+        // A channel's first block announcing a waveform of no samples neither heads
+        // the aligned blocks nor puts zeros in front of the first sample; the span
+        // still counts from it.
+        GapCase{"LeadingBlockWithoutSamples", {{Piece::Marker, 200, 0, 0}, {Piece::Data, 1000, 100, 0}}, 100, 20,
+                1000, 0},
+        GapCase{"TwoLeadingBlocksWithoutSamplesThenAGap",
+                {{Piece::Marker, 200, 0, 0},
+                 {Piece::Marker, 600, 0, 0},
+                 {Piece::Data, 1000, 100, 0},
+                 {Piece::Data, 5400, 50, 10}},
+                150, 30, 1000, 0},
         GapCase{"TrailingBlockWithoutSamples", {{Piece::Data, 1000, 100, 0}, {Piece::Marker, 9000, 0, 100}}, 100,
                 100, 1000, 0},
         GapCase{"EmptyBlockPassedThroughAndIgnored",

@@ -204,7 +204,9 @@ std::vector<std::uint8_t> ExpectedOutput(const std::vector<std::uint8_t>& input,
       continue;
     }
     Gathered& g = gathered[block.channel()];
-    if (g.firstHeader.empty()) {
+    // The template is taken while nothing is gathered, so from the first block
+    // with samples; zeros go only between samples.
+    if (g.samples.empty()) {
       g.firstHeader = block.header;
     } else {
       EXPECT_GE(block.timestamp(), g.next) << "fixture blocks out of order";

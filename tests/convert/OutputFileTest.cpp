@@ -103,8 +103,9 @@ TEST(OutputFile, OutputThatCannotBeCreated) {
   EXPECT_EQ(feedback.messages, std::vector<std::string>{"Can't open output file!"});
 }
 
-// The output is created before the input is opened, and stays, empty.
-TEST(OutputFile, InputThatCannotBeOpenedLeavesAnEmptyOutput) {
+// The output is only named once the run succeeded: an input that cannot be opened
+// leaves no output, and an earlier output as it was.
+TEST(OutputFile, InputThatCannotBeOpenedLeavesNoOutput) {
   ScratchFolder folder;
   RecordingFeedback feedback;
   Converter converter(feedback);
@@ -112,8 +113,8 @@ TEST(OutputFile, InputThatCannotBeOpenedLeavesAnEmptyOutput) {
   EXPECT_EQ(converter.ConvertFile(false), -1);
   EXPECT_EQ(feedback.messages, std::vector<std::string>{"Can't open KDR file!"});
   EXPECT_EQ(converter.OutputPath(), folder.Path("gone-aligned.kdr"));
-  ASSERT_TRUE(FileExists(converter.OutputPath()));
-  EXPECT_TRUE(ReadBytes(converter.OutputPath()).empty());
+  EXPECT_FALSE(FileExists(converter.OutputPath()));
+  EXPECT_TRUE(std::filesystem::is_empty(folder.Folder()));
 }
 
 TEST(OutputFile, ExistingOutputIsOverwritten) {

@@ -1,8 +1,9 @@
 // The file layer: what it refuses to open, reads at the end of a file, seeking,
-// and write failures that must fail the run.
+// write failures that must fail the run, and whole outputs.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <numeric>
 #include <vector>
 
@@ -133,6 +134,72 @@ TEST(OutputFile, CannotCreateInAMissingFolderOrWriteWhenClosed) {
   std::uint8_t b = 1;
   EXPECT_FALSE(file.Write(&b, 1));
   EXPECT_FALSE(file.Close());
+}
+
+// A whole output lives beside its name until Commit; an earlier file of that name
+// stays untouched until then, and for good when the output is discarded.
+TEST(OutputFile, AWholeOutputGetsItsNameOnlyWhenCommitted) {
+  ScratchFolder scratch;
+  const std::string path = scratch.Path("out.kdr");
+  const auto earlier = Counting(3000);
+  const auto bytes = Counting(1500000);
+  for (const bool commit : {false, true}) {
+    SCOPED_TRACE(commit ? "committed" : "discarded");
+    WriteAll(path, earlier);
+    OutputFile file;
+    ASSERT_TRUE(file.CreateWhole(path));
+    const std::string temporary = file.WritingPath();
+    EXPECT_EQ(temporary.rfind(path, 0), 0u) << temporary;
+    EXPECT_NE(temporary, path);
+    EXPECT_FALSE(temporary.ends_with(".kdr")) << temporary;
+    EXPECT_TRUE(file.Write(bytes.data(), bytes.size()));
+    EXPECT_TRUE(file.Flush());
+    EXPECT_EQ(ReadAll(path), earlier);
+    EXPECT_EQ(ReadAll(temporary), bytes);
+    if (commit) {
+      EXPECT_TRUE(file.Commit());
+      EXPECT_EQ(ReadAll(path), bytes);
+      EXPECT_EQ(file.WritingPath(), path);
+    } else {
+      file.Discard();
+      EXPECT_EQ(ReadAll(path), earlier);
+    }
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_FALSE(std::filesystem::exists(temporary));
+  }
+}
+
+TEST(OutputFile, AWholeOutputLeftOpenIsRemovedWithItsObject) {
+  ScratchFolder scratch;
+  std::string temporary;
+  {
+    OutputFile file;
+    ASSERT_TRUE(file.CreateWhole(scratch.Path("new.kdr")));
+    temporary = file.WritingPath();
+    const auto bytes = Counting(10);
+    EXPECT_TRUE(file.Write(bytes.data(), bytes.size()));
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(scratch.Folder()));
+  (void)temporary;
+}
+
+// A device takes the bytes directly; a folder that does not exist or a failed write
+// gives nothing a name.
+TEST(OutputFile, AWholeOutputOnADeviceIsWrittenDirectly) {
+  OutputFile file;
+  ASSERT_TRUE(file.CreateWhole("/dev/null"));
+  EXPECT_EQ(file.WritingPath(), "/dev/null");
+  const auto bytes = Counting(100);
+  EXPECT_TRUE(file.Write(bytes.data(), bytes.size()));
+  EXPECT_TRUE(file.Commit());
+
+  ScratchFolder scratch;
+  EXPECT_FALSE(file.CreateWhole(scratch.Path("missing/out.kdr")));
+  ASSERT_TRUE(file.CreateWhole(scratch.Path("out.kdr")));
+  file.Discard();
+  EXPECT_FALSE(file.Write(bytes.data(), bytes.size()));  // nothing open
+  EXPECT_FALSE(file.Commit());
+  EXPECT_TRUE(std::filesystem::is_empty(scratch.Folder()));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
 #include <functional>
 
 #include "FaultOutcomes.h"
@@ -23,6 +24,9 @@ using gen::MakeBlockHeader;
 void ExpectOutcome(const ScratchFolder& folder, const std::vector<std::string>& options, bool converts,
                    const std::vector<std::string>& messages, const std::vector<std::int16_t>* channelsAligned) {
   const std::vector<std::uint8_t> before = ReadBytes(folder.Path("case.kdr"));
+  // A refused file must not touch the output an earlier run left.
+  const std::vector<std::uint8_t> earlier(9000, 0xa5);
+  if (!converts) testing::WriteAll(folder.Path("case-aligned.kdr"), earlier);
   std::vector<std::string> args = options;
   args.push_back("case.kdr");
   const ProgramRun run = RunKdrAlign(folder, args);
@@ -32,6 +36,10 @@ void ExpectOutcome(const ScratchFolder& folder, const std::vector<std::string>& 
   if (!converts) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, MessagesFor("case.kdr", messages));
+    EXPECT_TRUE(ReadBytes(folder.Path("case-aligned.kdr")) == earlier) << "the earlier output changed";
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.Folder())) ++files;
+    EXPECT_EQ(files, 2u) << "the run left a file behind";
     return;
   }
   std::vector<std::string> all = messages;

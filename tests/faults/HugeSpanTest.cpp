@@ -71,7 +71,7 @@ TEST_P(SizeLimits, FileNeedingMoreIsRefusedBeforeItsBlocksAreWritten) {
     const std::string expected =
         c.limit == Limit::Memory ? kOutOfMemory3 : DiskFull(folder.Path("case-aligned.kdr"));
     EXPECT_EQ(feedback.messages, std::vector<std::string>{expected});
-    EXPECT_EQ(ParseFile(folder.Path("case-aligned.kdr")).blocks.size(), 0u) << "blocks were written";
+    EXPECT_FALSE(FileExists(folder.Path("case-aligned.kdr"))) << "a refused file left an output";
     return;
   }
   EXPECT_EQ(result, 0);

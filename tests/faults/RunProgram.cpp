@@ -119,6 +119,7 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     if (done < 0) break;
     // VmHWM only grows, so the last look before the end is the peak so far.
     if (const long peak = PeakOf(child); peak > 0) run.peakKib = peak;
+    if (options.whileRunning) options.whileRunning(static_cast<int>(child));
     ::usleep(1000);
   }
   run.out = ReadAll(outPattern);

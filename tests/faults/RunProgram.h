@@ -2,6 +2,7 @@
 // in files, and reports how it ended and the most memory it held.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ struct RunOptions {
   unsigned limitSeconds = 120;
   // NAME=VALUE entries that add to or replace the test's environment.
   std::vector<std::string> environment;
+  // Called with the child's process id about every millisecond while it runs (to
+  // signal it at a chosen moment, say).
+  std::function<void(int pid)> whileRunning;
 };
 
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& folder,

@@ -1,0 +1,144 @@
+// kdr-align stopped while it writes, as a cluster's scheduler or a user at the
+// terminal stops it: SIGINT, SIGTERM and SIGHUP end the run at its next safe point
+// with nothing left behind, the interrupted file named and exit status 128 + the
+// signal; SIGKILL leaves at most the temporary file, never a file under the
+// output's name. The program is frozen with SIGSTOP once its temporary file has
+// bytes, so that the signal always lands while it writes.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "KdrAlignRun.h"
+#include "tools/kdrgen/Recording.h"
+
+namespace zentrel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Names(const ScratchFolder& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder.Folder())) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool IsTemporaryOf(const std::string& name, const std::string& output) {
+  return name.size() > output.size() && name.rfind(output, 0) == 0 && !name.ends_with(".kdr");
+}
+
+// What happened around the signal.
+struct Interruption {
+  bool sent = false;
+  bool finishedFirst = false;  // the run ended before it could be caught writing
+  std::vector<std::string> namesWhenCaught;
+};
+
+// Runs kdr-align with args and sends signal once the temporary file of output has
+// bytes in it.
+ProgramRun RunInterrupted(const ScratchFolder& folder, const std::vector<std::string>& args, const std::string& output,
+                          int signal, Interruption& interruption) {
+  RunOptions options;
+  options.whileRunning = [&](int pid) {
+    if (interruption.sent || interruption.finishedFirst) return;
+    bool writing = false;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder.Folder(), error)) {
+      if (IsTemporaryOf(entry.path().filename().string(), output) && entry.file_size(error) > 0) writing = true;
+    }
+    if (!writing) return;
+    ::kill(pid, SIGSTOP);
+    int status = 0;
+    if (::waitpid(pid, &status, WUNTRACED) != pid || !WIFSTOPPED(status)) {
+      interruption.finishedFirst = true;
+      return;
+    }
+    interruption.namesWhenCaught = Names(folder);
+    ::kill(pid, signal);
+    ::kill(pid, SIGCONT);
+    interruption.sent = true;
+  };
+  return RunKdrAlign(folder, args, options);
+}
+
+// 64 channels for two minutes, about 16 MB: long enough to be caught writing.
+void WriteLongRecording(const std::string& path) {
+  std::string error;
+  ASSERT_TRUE(gen::WriteRecording(gen::BenchmarkRecording(120), path, error)) << error;
+}
+
+struct SignalCase {
+  const char* name;
+  int signal;
+  const char* signalName;
+  const char* jobs;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+
+class StopSignal : public ::testing::TestWithParam<SignalCase> {};
+
+// Nothing stays but the input and the earlier output, unchanged; the second file
+// of the batch is not started and no summary is given.
+TEST_P(StopSignal, LeavesNothingNamesTheFileAndExitsWith128PlusTheSignal) {
+  const SignalCase& c = GetParam();
+  ScratchFolder folder;
+  WriteLongRecording(folder.Path("rec.kdr"));
+  fs::copy_file(folder.Path("rec.kdr"), folder.Path("next.kdr"));
+  const std::vector<std::uint8_t> earlier(70000, 0x3c);
+  testing::WriteAll(folder.Path("rec-aligned.kdr"), earlier);
+
+  Interruption interruption;
+  const ProgramRun run =
+      RunInterrupted(folder, {"-q", "-j", c.jobs, "rec.kdr", "next.kdr"}, "rec-aligned.kdr", c.signal, interruption);
+  ASSERT_FALSE(interruption.finishedFirst) << "the conversion ended before it could be interrupted";
+  ASSERT_TRUE(interruption.sent);
+  EXPECT_EQ(std::count_if(interruption.namesWhenCaught.begin(), interruption.namesWhenCaught.end(),
+                          [](const std::string& n) { return IsTemporaryOf(n, "rec-aligned.kdr"); }),
+            1);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exitCode, 128 + c.signal);
+  EXPECT_EQ(run.err, std::string("rec.kdr: interrupted by ") + c.signalName + "; its output was not written.\n");
+  EXPECT_EQ(Names(folder), (std::vector<std::string>{"next.kdr", "rec-aligned.kdr", "rec.kdr"}));
+  EXPECT_TRUE(ReadBytes(folder.Path("rec-aligned.kdr")) == earlier) << "the earlier output changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignal,
+                         ::testing::Values(SignalCase{"TermOneThread", SIGTERM, "SIGTERM", "1"},
+                                           SignalCase{"TermWorkers", SIGTERM, "SIGTERM", "3"},
+                                           SignalCase{"IntWorkers", SIGINT, "SIGINT", "2"},
+                                           SignalCase{"HupOneThread", SIGHUP, "SIGHUP", "1"}),
+                         [](const auto& tested) { return std::string(tested.param.name); });
+
+// SIGTERM exits with 143 and leaves the folder as it was before the run.
+TEST(StopSignal, TermLeavesNothingAtAll) {
+  ScratchFolder folder;
+  WriteLongRecording(folder.Path("rec.kdr"));
+  Interruption interruption;
+  const ProgramRun run = RunInterrupted(folder, {"rec.kdr"}, "rec-aligned.kdr", SIGTERM, interruption);
+  ASSERT_FALSE(interruption.finishedFirst) << "the conversion ended before it could be interrupted";
+  EXPECT_EQ(run.exitCode, 143);
+  EXPECT_EQ(Names(folder), std::vector<std::string>{"rec.kdr"});
+}
+
+// Killed outright, the run cannot clean up: its temporary may stay, but nothing
+// looks like a finished result.
+TEST(StopSignal, KillLeavesNoFileUnderTheOutputName) {
+  ScratchFolder folder;
+  WriteLongRecording(folder.Path("rec.kdr"));
+  Interruption interruption;
+  const ProgramRun run = RunInterrupted(folder, {"-q", "rec.kdr"}, "rec-aligned.kdr", SIGKILL, interruption);
+  ASSERT_FALSE(interruption.finishedFirst) << "the conversion ended before it could be killed";
+  EXPECT_EQ(run.signal, SIGKILL);
+  const std::vector<std::string> names = Names(folder);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "rec-aligned.kdr"), 0);
+  for (const std::string& name : names) {
+    EXPECT_TRUE(name == "rec.kdr" || IsTemporaryOf(name, "rec-aligned.kdr")) << name;
+  }
+}
+
+}  // namespace
+}  // namespace zentrel::test
