@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "app/ControlIds.h"
 #include "convert/BatchCollisions.h"
@@ -56,21 +58,50 @@ void FileLoader::ResetFileState() {
   shownFileName_.clear();
 }
 
+FileOpenResult ChosenFromPaths(const std::vector<std::string>& paths, const std::string& currentFolder) {
+  FileOpenResult chosen;
+  for (const std::string& path : paths) {
+    std::filesystem::path full(path);
+    if (full.is_relative()) {
+      full = std::filesystem::path(currentFolder) / full;
+    }
+    chosen.paths.push_back(full.lexically_normal().string());
+  }
+  chosen.confirmed = !chosen.paths.empty();
+  if (chosen.paths.size() == 1) {
+    chosen.fileName = std::filesystem::path(chosen.paths.front()).filename().string();
+  }
+  return chosen;
+}
+
 void FileLoader::OnLoadFile() {
+  LoadAndShow([this] { return LoadFile(); });
+}
+
+int FileLoader::OnStartFiles(const std::vector<std::string>& paths) {
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::current_path(error);
+  const FileOpenResult chosen = ChosenFromPaths(paths, error ? std::string("/") : folder.string());
+  return LoadAndShow([this, &chosen] { return LoadChosen(chosen); });
+}
+
+int FileLoader::LoadAndShow(const std::function<int()>& load) {
   BusyCursor busy(busy_);
   ResetFileState();
-  if (LoadFile() != 0) {
+  const int result = load();
+  if (result != 0) {
     ResetFileState();
     window_->SetText(ids::kFileLabel, kNoFileLoaded);
     progress_.SetStatus(text::kReady);
     window_->Enable(ids::kConvertAndSave, false);
     window_->Enable(ids::kSelectChannels, false);
-    return;
+    return result;
   }
   window_->SetText(ids::kFileLabel, shownFileName_);
   progress_.SetStatus(text::kReady);
   window_->Enable(ids::kConvertAndSave, true);
   window_->Enable(ids::kSelectChannels, true);
+  return result;
 }
 
 int FileLoader::LoadFile() {
@@ -79,7 +110,10 @@ int FileLoader::LoadFile() {
   request.defaultExtension = "kdr";
   request.multipleSelection = true;
   request.nameBufferSize = kFileNameBufferSize;
-  const FileOpenResult chosen = windowSystem_.OpenFiles(request);
+  return LoadChosen(windowSystem_.OpenFiles(request));
+}
+
+int FileLoader::LoadChosen(const FileOpenResult& chosen) {
   if (!chosen.confirmed || chosen.paths.empty()) {
     return -1;
   }

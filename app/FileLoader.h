@@ -2,6 +2,7 @@
 // 256 files converted with the current settings) and "Convert and Save File...".
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ inline constexpr const char* kKdrFileFilter = "Kaldris Data Files (*.kdr)|*.kdr|
 // each name with a NUL each, and a final NUL.
 bool SelectionFitsNameBuffer(const std::vector<std::string>& paths, int bufferSize);
 
+// Paths named on the command line as the open dialog returns its choice: full
+// paths in the given order, and the file name of a single file.
+FileOpenResult ChosenFromPaths(const std::vector<std::string>& paths, const std::string& currentFolder);
+
 class FileLoader {
  public:
   // busy is what holds the busy cursor (the main window); subject is the file
@@ -36,10 +41,15 @@ class FileLoader {
   void ResetFileState();
 
   void OnLoadFile();
+  // The files named when the program started, taken exactly as if they had been
+  // chosen in the open dialog of "Load File...". Returns what LoadChosen returns.
+  int OnStartFiles(const std::vector<std::string>& paths);
   // The open dialog, then one file loaded or a batch run. 0 when a file was
   // loaded, a batch was run or declined; -1 when the dialog was cancelled or the
   // one chosen file could not be loaded.
   int LoadFile();
+  // One chosen file loaded, or several offered as a batch; returns as LoadFile.
+  int LoadChosen(const FileOpenResult& chosen);
   // Converts the first count of paths, one after the other, and reports how many
   // succeeded. Every message names the file it is about; a file whose output would
   // land on an earlier file's output or on an input of the batch is refused.
@@ -49,6 +59,9 @@ class FileLoader {
   const std::string& ShownFileName() const { return shownFileName_; }
 
  private:
+  // Forgets the loaded file, runs load, and shows what it left loaded.
+  int LoadAndShow(const std::function<int()>& load);
+
   WindowSystem& windowSystem_;
   Converter& converter_;
   ConversionFeedback& busy_;

@@ -99,6 +99,8 @@ class DialogHandler {
  public:
   virtual ~DialogHandler() = default;
   virtual void OnInitDialog(DialogWindow& window) = 0;
+  // Once, when the window is on screen and its event loop runs.
+  virtual void OnShown() {}
   virtual void OnControlEvent(int id, ControlEvent event) { (void)id; (void)event; }
   // Enter outside a push button, or a button with id 1.
   virtual void OnOK() = 0;

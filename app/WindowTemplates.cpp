@@ -3,6 +3,10 @@
 
 #include "app/ControlIds.h"
 
+#ifndef ZENTREL_VERSION
+#define ZENTREL_VERSION "unknown"
+#endif
+
 namespace zentrel::app {
 
 namespace {
@@ -101,7 +105,7 @@ DialogTemplate MakeAbout() {
       {ids::kOK, K::PushButton, "OK", 74, 109, 50, 16, kDefaultButton | kGroup | kTabStop},
       {kNoId, K::StaticText, "Version 2.0.0", 78, 32, 44, 8, kNoPrefix},
       {kNoId, K::StaticText, "February 1, 2012", 71, 46, 57, 8, kNoPrefix},
-      {kNoId, K::StaticText, "Zentrel for Qt", 71, 84, 56, 8, 0},
+      {kNoId, K::StaticText, "Zentrel " ZENTREL_VERSION, 71, 84, 56, 8, 0},
   };
   return t;
 }

@@ -43,6 +43,24 @@ void ZentrelDlg::OnInitDialog(DialogWindow& window) {
   window.SetFocus(ids::kLoadFile);
 }
 
+void ZentrelDlg::OnShown() {
+  if (startFiles_.empty()) {
+    return;
+  }
+  const std::vector<std::string> paths = std::move(startFiles_);
+  startFiles_.clear();
+  startFilesResult_ = fileLoader_.OnStartFiles(paths);
+  response_.FileChanged();
+  if (closeAfterStartFiles_) {
+    window_->PostClose();
+  }
+}
+
+void ZentrelDlg::SetStartFiles(std::vector<std::string> paths, bool closeAfterwards) {
+  startFiles_ = std::move(paths);
+  closeAfterStartFiles_ = closeAfterwards;
+}
+
 void ZentrelDlg::OnControlEvent(int id, ControlEvent event) {
   if (event == ControlEvent::Clicked) {
     switch (id) {
@@ -138,7 +156,11 @@ void ZentrelDlg::ReadFrequencies(FilterSettings& settings) {
 
 int ZentrelApp::InitInstance() {
   ZentrelDlg window(windowSystem_);
+  window.SetStartFiles(start_.files, start_.exitAfterLoad);
   windowSystem_.RunModal(MainWindowTemplate(), window, nullptr);  // its result is not used
+  if (start_.exitAfterLoad) {
+    return window.StartFilesResult() == 0 ? 0 : 1;
+  }
   return 0;
 }
 

@@ -4,12 +4,15 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/FileLoader.h"
 #include "app/FilterResponseWindow.h"
 #include "app/ProgressStatus.h"
 #include "app/SettingsMenu.h"
 #include "app/SettingsPanel.h"
+#include "app/StartArguments.h"
 #include "app/WindowSystem.h"
 #include "convert/ConversionFeedback.h"
 #include "convert/Converter.h"
@@ -33,6 +36,7 @@ class ZentrelDlg : public DialogHandler, public ConversionFeedback {
 
   // Window events.
   void OnInitDialog(DialogWindow& window) override;
+  void OnShown() override;
   void OnControlEvent(int id, ControlEvent event) override;
   void OnOK() override;
   void OnCancel() override;
@@ -47,6 +51,13 @@ class ZentrelDlg : public DialogHandler, public ConversionFeedback {
   void BeginBusy() override;
   void EndBusy() override;
   void ReadFrequencies(FilterSettings& settings) override;
+
+  // Files to load as soon as the window shows, as if chosen with "Load File...";
+  // with closeAfterwards the window then closes itself.
+  void SetStartFiles(std::vector<std::string> paths, bool closeAfterwards);
+  // 0 when the start files left a file loaded or ran (or declined) their batch,
+  // -1 when they could not be loaded or none were given.
+  int StartFilesResult() const { return startFilesResult_; }
 
   void ResetFileState() { fileLoader_.ResetFileState(); }
   void OnSelectChannels();
@@ -76,17 +87,23 @@ class ZentrelDlg : public DialogHandler, public ConversionFeedback {
   // Panel handlers running (they can nest: a handler that sets an edit box's
   // text gets its change event); the response follows when the outermost ends.
   int panelEventDepth_ = 0;
+  std::vector<std::string> startFiles_;
+  bool closeAfterStartFiles_ = false;
+  int startFilesResult_ = -1;
 };
 
 // The application: runs the main window modally; the program ends with it.
 class ZentrelApp {
  public:
-  explicit ZentrelApp(WindowSystem& windowSystem) : windowSystem_(windowSystem) {}
-  // Returns the program's exit status once the main window has ended.
+  explicit ZentrelApp(WindowSystem& windowSystem, StartRequest start = {})
+      : windowSystem_(windowSystem), start_(std::move(start)) {}
+  // Returns the program's exit status once the main window has ended: 0, or with
+  // exitAfterLoad 1 when the start files did not load.
   int InitInstance();
 
  private:
   WindowSystem& windowSystem_;
+  StartRequest start_;
 };
 
 }  // namespace zentrel::app

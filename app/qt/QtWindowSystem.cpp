@@ -88,13 +88,16 @@ int QtWindowSystem::RunModal(const DialogTemplate& dialog, DialogHandler& handle
     mainWindow_ = &window;
   }
   openWindows_.push_back(&window);
-  if (dialogShownHook) {
-    QTimer::singleShot(0, &window, [this, &window] {
-      if (window.isVisible()) {
-        dialogShownHook(window);
-      }
-    });
-  }
+  // Once the window's event loop runs: its own logic first, then the test's.
+  QTimer::singleShot(0, &window, [this, &window, &handler] {
+    if (!window.isVisible()) {
+      return;
+    }
+    handler.OnShown();
+    if (dialogShownHook && window.isVisible()) {
+      dialogShownHook(window);
+    }
+  });
   const int result = window.Run();
   openWindows_.pop_back();
   if (mainWindow_ == &window) {

@@ -160,6 +160,8 @@ TEST(WindowTemplates, AboutBoxHasItsControlsInTemplateOrder) {
   EXPECT_NE(t.controls[2].styles & style::kDefaultButton, 0u);
   EXPECT_EQ(t.controls[3].caption, "Version 2.0.0");
   EXPECT_EQ(t.controls[4].caption, "February 1, 2012");
+  // The line left to us names this program and its version.
+  EXPECT_EQ(t.controls[5].caption, std::string("Zentrel ") + ZENTREL_TEST_VERSION);
   const int expected[6][4] = {{30, 13, 139, 8}, {39, 72, 122, 8}, {74, 109, 50, 16},
                               {78, 32, 44, 8},  {71, 46, 57, 8},  {71, 84, 56, 8}};
   for (std::size_t i = 0; i < 6; ++i) {

@@ -313,6 +313,9 @@ bool FakeWindow::ToggleListItem(int id, int position) {
 FakeWindow& FakeWindowSystem::Show(const DialogTemplate& dialog, DialogHandler& handler) {
   main_ = std::make_unique<FakeWindow>(dialog, handler, *this);
   handler.OnInitDialog(*main_);
+  if (!main_->ended) {
+    handler.OnShown();
+  }
   return *main_;
 }
 
@@ -322,6 +325,9 @@ int FakeWindowSystem::RunModal(const DialogTemplate& dialog, DialogHandler& hand
   ownersOfRuns.push_back(ownerWindow != nullptr ? ownerWindow->ResourceId() : kNoId);
   FakeWindow window(dialog, handler, *this);
   handler.OnInitDialog(window);
+  if (!window.ended) {
+    handler.OnShown();
+  }
   if (window.ended) {
     return window.result;
   }

@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QXmlStreamReader>
 #include <csignal>
 #include <functional>
 #include <map>
@@ -320,6 +321,63 @@ TEST(AppIcon, HasThreeSizesWithSomethingDrawn) {
     EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << size;                 // rounded corner
     EXPECT_FALSE(icon.pixmap(size, size).isNull());
   }
+}
+
+// `zentrel FILE`: the real window shows with the file loaded, without the open dialog.
+TEST_F(QtWindowTest, AFileNamedAtStartIsLoadedOnceTheWindowShows) {
+  const std::string path = testing::WriteFixture(testing::ShortRecording({{0, "FP01", 1000}}), folder.Path("start.kdr"));
+  bool looked = false;
+  scripts[ids::kMainDialog] = [&](QtDialog& main) {
+    looked = true;
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_EQ(TextOf(main, ids::kFileLabel), "start.kdr");
+    EXPECT_TRUE(ControlOf<QPushButton>(main, ids::kConvertAndSave)->isEnabled());
+    QTest::keyClick(&main, Qt::Key_Escape);
+  };
+  StartRequest start;
+  start.files = {path};
+  ZentrelApp app(system, start);
+  EXPECT_EQ(app.InitInstance(), 0);
+  EXPECT_TRUE(looked);
+  EXPECT_TRUE(requests.empty());
+  EXPECT_TRUE(messages.empty());
+}
+
+// The scalable picture is the drawing of the pixel icons: the tile, the mark and
+// the two traces of 49 points each, all inside the canvas.
+TEST(AppIcon, TheScalablePictureHoldsTheSameDrawing) {
+  QXmlStreamReader svg(QString::fromStdString(AppIconSvg(48)));
+  std::map<std::string, int> elements;
+  std::vector<int> tracePoints;
+  while (!svg.atEnd()) {
+    if (svg.readNext() != QXmlStreamReader::StartElement) {
+      continue;
+    }
+    const std::string name = svg.name().toString().toStdString();
+    ++elements[name];
+    const QXmlStreamAttributes attributes = svg.attributes();
+    if (name == "svg") {
+      EXPECT_EQ(attributes.value(QStringLiteral("viewBox")).toString(), QStringLiteral("0 0 48 48"));
+    }
+    if (name == "rect") {
+      EXPECT_EQ(attributes.value(QStringLiteral("fill")).toString(), QStringLiteral("#1d3b5c"));
+    }
+    if (name == "polyline") {
+      const QStringList points = attributes.value(QStringLiteral("points")).toString().split(QLatin1Char(' '));
+      tracePoints.push_back(static_cast<int>(points.size()));
+      for (const QString& point : points) {
+        const QStringList xy = point.split(QLatin1Char(','));
+        ASSERT_EQ(xy.size(), 2);
+        for (const QString& coordinate : xy) {
+          EXPECT_GE(coordinate.toDouble(), 0.0);
+          EXPECT_LE(coordinate.toDouble(), 48.0);
+        }
+      }
+    }
+  }
+  EXPECT_FALSE(svg.hasError()) << svg.errorString().toStdString();
+  EXPECT_EQ(elements, (std::map<std::string, int>{{"svg", 1}, {"rect", 1}, {"line", 1}, {"polyline", 2}}));
+  EXPECT_EQ(tracePoints, (std::vector<int>{49, 49}));
 }
 
 TEST(NameFilters, ThePlatformFilterListBecomesQtFilters) {

@@ -38,7 +38,7 @@ bool ParseSlowChannel(const std::string& text, zentrel::gen::SlowChannelPlan& pl
 int main(int argc, char** argv) {
   using namespace zentrel::gen;
   CLI::App app{"Writes a synthetic KDR recording with field potentials, spikes and events."};
-  app.set_version_flag("--version", "kdr-gen 0.1.0");
+  app.set_version_flag("--version", std::string("kdr-gen ") + ZENTREL_VERSION);
 
   std::string output;
   std::string preset = "small";

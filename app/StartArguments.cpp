@@ -1,0 +1,74 @@
+// Parsing the desktop window's command line and its help text.
+#include "app/StartArguments.h"
+
+#include <algorithm>
+
+#ifndef ZENTREL_VERSION
+#define ZENTREL_VERSION "unknown"
+#endif
+
+namespace zentrel::app {
+
+namespace {
+
+constexpr const char* kExitAfterLoad = "--exit-after-load";
+
+}  // namespace
+
+StartRequest ParseStartArguments(const std::vector<std::string>& args) {
+  const auto optionsEnd = std::find(args.begin(), args.end(), std::string("--"));
+  StartRequest request;
+  for (auto arg = args.begin(); arg != optionsEnd; ++arg) {
+    if (*arg == "-h" || *arg == "--help") {
+      request.action = StartRequest::Action::Help;
+      return request;
+    }
+  }
+  if (std::find(args.begin(), optionsEnd, std::string("--version")) != optionsEnd) {
+    request.action = StartRequest::Action::Version;
+    return request;
+  }
+  for (auto arg = args.begin(); arg != args.end(); ++arg) {
+    if (arg == optionsEnd) {
+      request.files.insert(request.files.end(), optionsEnd + 1, args.end());
+      break;
+    }
+    if (*arg == kExitAfterLoad) {
+      request.exitAfterLoad = true;
+    } else if (arg->size() > 1 && arg->front() == '-') {
+      request.action = StartRequest::Action::UsageError;
+      request.error = "unknown option " + *arg;
+      return request;
+    } else {
+      request.files.push_back(*arg);
+    }
+  }
+  if (request.exitAfterLoad && request.files.empty()) {
+    request.action = StartRequest::Action::UsageError;
+    request.error = std::string(kExitAfterLoad) + " needs a FILE";
+  }
+  return request;
+}
+
+std::string StartHelpText() {
+  return "Usage: zentrel [OPTIONS] [FILE...]\n"
+         "\n"
+         "Opens the Zentrel window, which removes the phase shift of the recording chain's\n"
+         "analog filters from the slow (field potential) channels of KDR recordings.\n"
+         "One FILE is loaded as if chosen with \"Load File...\"; several FILEs (at most 256)\n"
+         "are offered as a batch converted with the window's settings.\n"
+         "\n"
+         "Options:\n"
+         "  -h, --help           print this help and exit\n"
+         "      --version        print the version and exit\n"
+         "      --exit-after-load\n"
+         "                       load the FILEs, then close the window; the exit status\n"
+         "                       is 0 when they loaded and 1 when they did not\n"
+         "  --                   every argument after it is a FILE\n"
+         "\n"
+         "Qt's own options, such as -platform offscreen, are accepted as well.\n";
+}
+
+std::string StartVersionText() { return std::string("zentrel ") + ZENTREL_VERSION + "\n"; }
+
+}  // namespace zentrel::app
