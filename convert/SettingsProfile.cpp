@@ -70,7 +70,8 @@ class Reader {
       Fail(path, "must be an object, not " + Quote(value));
       return nullptr;
     }
-    for (const auto& [key, member] : value.items()) {
+    for (const auto& item : value.items()) {
+      const std::string& key = item.key();
       if (std::none_of(allowed.begin(), allowed.end(), [&](const char* name) { return key == name; })) {
         Fail(Join(path, key), "is not a key of a settings profile");
         return nullptr;
