@@ -1,8 +1,6 @@
 // The streaming engine's side of the conversion job: the scan pass that indexes the
 // block sequence in windows, and the run of the backward pass with the feedback of
 // the step-by-step passes played back over it.
-#include <sys/statvfs.h>
-
 #include <algorithm>
 #include <limits>
 #include <new>
@@ -14,6 +12,7 @@
 #include "convert/StreamingPass.h"
 #include "datafile/BlockScanner.h"
 #include "filters/sweep/SweepStages.h"
+#include "platform/Platform.h"
 
 namespace zentrel {
 
@@ -27,13 +26,6 @@ int ReadPercentage(std::uint64_t bytesRead, std::uint64_t length) {
                             static_cast<double>(static_cast<float>(length));
   // Only a file that grew while it was read can pass 100.
   return static_cast<int>(std::min(percentage, 100.0));
-}
-
-// Bytes that can still be written to the file system holding path.
-std::uint64_t SpaceAvailableFor(const std::string& path) {
-  struct statvfs info {};
-  if (::statvfs(path.c_str(), &info) != 0) return std::numeric_limits<std::uint64_t>::max();
-  return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
 }
 
 }  // namespace
@@ -253,7 +245,7 @@ int ConversionJob::RunStreaming(bool batch) {
   // Timestamps far apart can make a small file's output larger than any disk; say
   // so now rather than after hours of writing zeros. (A channel that overflows its
   // span is reported first, as the gather pass would.)
-  if (offset > converter_.outputLimit_ || offset - firstBlockPosition_ > SpaceAvailableFor(output_.WritingPath())) {
+  if (offset > converter_.outputLimit_ || offset - firstBlockPosition_ > platform::SpaceAvailableFor(output_.WritingPath())) {
     Fail(text::FormatMessage(text::kCantWriteOutput, converter_.outputPath_.c_str()));
     return -1;
   }
