@@ -8,7 +8,8 @@
 #
 # LINUX_BUILD is a build folder with the Linux kdr-align and kdr-gen (by default
 # one is made). WINDOWS_BUILD (default build-win64) keeps the cross build and the
-# zip; ZENTREL_HUGE=1 adds a recording above 4 GiB to the byte comparison.
+# zip. The byte comparison includes a recording above 4 GiB when 16 GB are free
+# (ZENTREL_HUGE=1 always, ZENTREL_HUGE=0 never).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -76,10 +77,15 @@ echo "== cross build took $((SECONDS - build_start)) s"
 
 # --- The tests under Wine, in a fresh Wine prefix of their own.
 export WINEPREFIX="$scratch/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-wine_server=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
+wine_server=$(command -v wineserver || true)
+[ -n "$wine_server" ] || wine_server=$(dirname "$(readlink -f "$wine")")/wineserver
 echo "== tests under Wine"
 tests_start=$SECONDS
-timeout 120 "$wine" cmd /c exit >/dev/null 2>&1 || true  # makes the prefix
+# One Wine server for the whole check: one that ends between two programs can drop
+# the next one's connection ("wine client error ... Connection reset by peer").
+timeout 300 "$wine" cmd /c exit >/dev/null 2>&1 || true  # makes the prefix
+timeout 60 "$wine_server" -w  # until the server of that first start has gone
+"$wine_server" -p
 failed=0
 for t in "${test_programs[@]}"; do
   exe=$(find "$win_build/tests" -name "$t.exe" | head -n 1)
@@ -113,8 +119,15 @@ cases=(
   "bessel|--preset small --seed 3 --rate 2000 --channels 3 --block-samples 997|--highpass bessel:2:0.7 --lowpass elliptic:4:300 --separator bessel:8:150"
   "sample|--preset sample --seed 11|--preset 5 --headstage vlsi -j 3"
 )
-if [ "${ZENTREL_HUGE:-0}" = 1 ]; then
-  # 64 channels at 2000 Hz for 5 h: above 4 GiB, so offsets beyond 32 bits are used.
+# 64 channels at 2000 Hz for 5 h: 4.7 GB, so offsets beyond 32 bits are used. It
+# needs three such files at once; without 16 GB free it is left out.
+huge="${ZENTREL_HUGE:-auto}"
+if [ "$huge" = auto ]; then
+  free_kb=$(df -Pk "$data" | awk 'NR == 2 { print $4 }')
+  if [ "$free_kb" -ge $((16 * 1024 * 1024)) ]; then huge=1; else huge=0; fi
+  [ "$huge" = 1 ] || echo "note: less than 16 GB free in $data: no recording above 4 GiB this time"
+fi
+if [ "$huge" = 1 ]; then
   cases+=("huge|--preset small --seed 5 --rate 2000 --channels 64 --seconds 18000 --spike-share 0|--channels 1-4")
 fi
 for entry in "${cases[@]}"; do
@@ -154,7 +167,7 @@ zip="$win_build/zentrel-$(sed -n 's/^project(Zentrel VERSION \([0-9.]*\).*/\1/p'
 [ -f "$zip" ] || { echo "windows-check: $zip was not made" >&2; exit 1; }
 listing=$(unzip -Z1 "$zip" 2>/dev/null || python3 -c 'import sys, zipfile; print("\n".join(zipfile.ZipFile(sys.argv[1]).namelist()))' "$zip")
 for f in kdr-align.exe kdr-gen.exe README.md LICENSE.txt; do
-  grep -q "/$f\$" <<<"$listing" || { echo "windows-check: $f is missing from $zip" >&2; exit 1; }
+  grep -qE "(^|/)$f\$" <<<"$listing" || { echo "windows-check: $f is missing from $zip" >&2; exit 1; }
 done
 echo "== $zip: $(wc -l <<<"$listing") files"
 echo "== Windows check passed after $((SECONDS - start)) s"
