@@ -7,12 +7,19 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
+// The declarations of Windows 10 (the rename flags); older systems refuse those
+// calls at run time and get the older ones.
+#if !defined(_WIN32_WINNT) || _WIN32_WINNT < 0x0A00
+#undef _WIN32_WINNT
+#define _WIN32_WINNT 0x0A00
+#endif
 #include <windows.h>
 #include <io.h>
 #include <shellapi.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <csignal>
 #include <limits>
 
@@ -279,6 +286,64 @@ bool CreateTemporaryBeside(const std::string& target, File& file, std::string& t
   return false;
 }
 
+namespace {
+
+// The rename of Windows 10 and later that replaces a file even while others have
+// it open (when they share its removal, as readers commonly do): they keep reading
+// the old bytes, and the name leads to the new file at once.
+bool RenameReplacingOpenFile(const std::wstring& from, const std::wstring& to) {
+  const DWORD full = ::GetFullPathNameW(to.c_str(), 0, nullptr, nullptr);
+  if (full == 0) return false;
+  std::wstring target(full, L'\0');
+  const DWORD length = ::GetFullPathNameW(to.c_str(), full, target.data(), nullptr);
+  if (length == 0 || length >= full) return false;
+  target.resize(length);
+  const HANDLE handle = ::CreateFileW(from.c_str(), DELETE | GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const std::size_t nameBytes = target.size() * sizeof(wchar_t);
+  const std::size_t bytes = sizeof(FILE_RENAME_INFO) + nameBytes;
+  std::vector<std::uint64_t> buffer((bytes + 7) / 8, 0);  // aligned as the record needs
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->Flags = FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(nameBytes);
+  std::memcpy(info->FileName, target.data(), nameBytes);
+  // FileRenameInfoEx, which MinGW's headers declare only for a later target.
+  constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+  bool ok = ::SetFileInformationByHandle(handle, kFileRenameInfoEx, info, static_cast<DWORD>(bytes)) != 0;
+  const DWORD error = ::GetLastError();
+  // The rename reaches the disk with the file's own metadata (only a speed-up of
+  // what the system does anyway, so its failure changes nothing).
+  if (ok) (void)::FlushFileBuffers(handle);
+  ::CloseHandle(handle);
+  ::SetLastError(ok ? ERROR_SUCCESS : error);
+  return ok;
+}
+
+// The same effect in three steps for systems without that rename: the open file is
+// renamed aside (which its readers' sharing allows), the new file takes the name,
+// and the old one is removed once its readers close it. When the second step
+// fails, the old file gets its name back.
+bool ReplaceByMovingAside(const std::wstring& from, const std::wstring& to) {
+  if (::GetFileAttributesW(to.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
+  static std::atomic<unsigned> counter{0};
+  const std::wstring aside =
+      to + L".old-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(counter.fetch_add(1));
+  if (::MoveFileExW(to.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH) == 0) return false;
+  if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) == 0) {
+    const DWORD error = ::GetLastError();
+    (void)::MoveFileExW(aside.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH);
+    ::SetLastError(error);
+    return false;
+  }
+  (void)::DeleteFileW(aside.c_str());
+  return true;
+}
+
+}  // namespace
+
 bool MoveIntoPlace(const std::string& temporaryPath, const std::string& target) {
   const std::wstring from = Wide(temporaryPath);
   const std::wstring to = Wide(target);
@@ -287,11 +352,16 @@ bool MoveIntoPlace(const std::string& temporaryPath, const std::string& target) 
   // scanner looking at it, say) blocks the replace for a moment: try again a few
   // times before giving up.
   for (int attempt = 0;; ++attempt) {
+    if (RenameReplacingOpenFile(from, to)) return true;
     // Write-through: the call returns once the new name is on the disk.
     if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
       return true;
     }
-    const DWORD error = ::GetLastError();
+    DWORD error = ::GetLastError();
+    if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) {
+      if (ReplaceByMovingAside(from, to)) return true;
+      error = ::GetLastError();
+    }
     if (attempt == 20 || (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED &&
                           error != ERROR_LOCK_VIOLATION)) {
       return false;

@@ -183,6 +183,35 @@ TEST(OutputFile, AWholeOutputGetsItsNameOnlyWhenCommitted) {
   }
 }
 
+// A viewer that has the earlier output open does not stop the new one from taking
+// its name (Windows refuses to replace an open file unless it was opened for that),
+// and keeps reading the bytes it opened.
+TEST(OutputFile, AWholeOutputReplacesAFileThatIsOpenForReading) {
+  ScratchFolder scratch;
+  const std::string path = scratch.Path("out.kdr");
+  const auto earlier = Counting(5000);
+  const auto bytes = Counting(7000);
+  WriteAll(path, earlier);
+  InputFile reader;
+  ASSERT_TRUE(reader.Open(path));
+  OutputFile file;
+  ASSERT_TRUE(file.CreateWhole(path));
+  const std::string temporary = file.WritingPath();
+  EXPECT_TRUE(file.Write(bytes.data(), bytes.size()));
+  ASSERT_TRUE(file.Commit());
+  EXPECT_EQ(ReadAll(path), bytes);
+  EXPECT_FALSE(std::filesystem::exists(temporary));
+  std::vector<std::uint8_t> seen(earlier.size());
+  EXPECT_EQ(reader.ReadAt(0, seen.data(), seen.size()), static_cast<std::int64_t>(earlier.size()));
+  EXPECT_EQ(seen, earlier);
+  reader.Close();
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(scratch.Folder())) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"out.kdr"});
+}
+
 TEST(OutputFile, AWholeOutputLeftOpenIsRemovedWithItsObject) {
   ScratchFolder scratch;
   std::string temporary;
