@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <memory>
 #include <new>
+#include <span>
 
 #include "convert/ConversionMessages.h"
 #include "convert/Converter.h"
@@ -14,6 +14,7 @@
 #include "filters/ChainResponse.h"
 #include "filters/FilterIPP.h"
 #include "filters/MessageSink.h"
+#include "filters/sweep/SweepChunks.h"
 
 namespace zentrel::app {
 
@@ -22,6 +23,8 @@ namespace {
 constexpr std::int32_t kHighestSlowRate = 2000;
 constexpr const char* kNotAligned = "Channel %d is not at the file's slow rate; a conversion leaves it as it is.";
 constexpr const char* kNoChannelSamples = "Channel %d has no samples.";
+// Samples aligned between two looks at the cancel request.
+constexpr std::uint32_t kAlignChunk = 1u << 16;
 // The reverse pass counts the oversampled values in 32 bits.
 constexpr std::uint64_t kMostSamples =
     static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) / ChainResponse::kOversampling;
@@ -217,7 +220,8 @@ bool GatherChannel(const std::string& path, std::int32_t channel, GatheredChanne
 }
 
 bool AlignSamples(const std::vector<std::int16_t>& samples, const FilterSettings& settings,
-                  std::int32_t slowRate, std::vector<std::int16_t>& aligned, std::string& error) {
+                  std::int32_t slowRate, std::vector<std::int16_t>& aligned, std::string& error,
+                  const std::function<bool()>& cancelled) {
   aligned.clear();
   FilterSettings atRate = settings;
   atRate.slowRate = slowRate;
@@ -236,30 +240,37 @@ bool AlignSamples(const std::vector<std::int16_t>& samples, const FilterSettings
     error = text::kOutOfMemory1;
     return false;
   }
-  constexpr std::int32_t factor = ChainResponse::kOversampling;
-  const std::size_t values = static_cast<std::size_t>(factor) * n;
-  std::unique_ptr<double[]> a(new (std::nothrow) double[values]);
-  if (!a) {
-    error = text::kOutOfMemory1;
+  const SweepStages stages = SweepStages::FromChain(chain);
+  if (!stages.usable) {
+    error = text::kFilterInitFailed;
     return false;
   }
-  std::unique_ptr<double[]> b(new (std::nothrow) double[values]);
-  if (!b) {
-    error = text::kOutOfMemory2;
-    return false;
-  }
-  // The oversampled sequence ends at the last sample: F x (n - 1) + 1 values.
-  const auto length = static_cast<std::int32_t>(static_cast<std::size_t>(factor) * (n - 1) + 1);
-  const auto count = static_cast<std::uint32_t>(n);
-  FilterIPP::Oversample(samples.data(), a.get(), factor, count);
-  chain.ApplyReverse(a.get(), b.get(), length);
   try {
     aligned.resize(n);
   } catch (const std::bad_alloc&) {
     error = text::kOutOfMemory3;
     return false;
   }
-  FilterIPP::Decimate(b.get(), aligned.data(), factor, count);
+  // The conversion's own backward sweep, a chunk at a time from the end, so that a
+  // newer choice can stop it between chunks.
+  const auto count = static_cast<std::uint32_t>(n);
+  SweepChannel channel(count);
+  for (std::uint32_t end = count; end > 0;) {
+    if (cancelled && cancelled()) {
+      aligned.clear();
+      error.clear();
+      return false;
+    }
+    const std::uint32_t chunk = std::min(end, kAlignChunk);
+    const std::uint32_t start = end - chunk;
+    const SweepChunk piece{&channel, samples.data() + start, aligned.data() + start, start, chunk};
+    if (!SweepChunks(stages, std::span<const SweepChunk>(&piece, 1))) {
+      aligned.clear();
+      error = text::kFilterInitFailed;
+      return false;
+    }
+    end = start;
+  }
   return true;
 }
 
