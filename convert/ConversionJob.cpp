@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <new>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 #include "convert/ConversionMessages.h"
 #include "convert/OutputGuard.h"
@@ -475,7 +477,25 @@ bool ConversionJob::FinishOutput() {
   if (Stopped()) {
     return false;
   }
-  if (output_.Commit()) {
+  // Forcing the output to the disk mostly waits; the record's hash of it is read
+  // back meanwhile, through a handle opened before the rename.
+  outputHash_ = OutputHash{};
+  InputFile written;
+  std::thread hashing;
+  if (recording_ && output_.IsRegularFile() && output_.Flush() && written.Open(output_.WritingPath())) {
+    try {
+      hashing = std::thread([this, &written] {
+        outputHash_.done = HashFile(written, outputHash_.hex, outputHash_.bytes);
+      });
+    } catch (const std::system_error&) {
+      // No thread to spare: the record reads the output after the rename.
+    }
+  }
+  const bool committed = output_.Commit();
+  if (hashing.joinable()) {
+    hashing.join();
+  }
+  if (committed) {
     return true;
   }
   return Fail(text::FormatMessage(text::kCantWriteOutput, converter_.outputPath_.c_str()));

@@ -133,6 +133,13 @@ class ConversionJob {
   std::array<bool, ConversionState::kChannels> requested_{};
   bool recording_ = false;
   ContentHash inputHash_;
+  // The record's hash of the output, read back while the output goes to the disk.
+  struct OutputHash {
+    bool done = false;
+    std::string hex;
+    std::uint64_t bytes = 0;
+  };
+  OutputHash outputHash_;
 };
 
 }  // namespace zentrel

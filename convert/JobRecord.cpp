@@ -61,7 +61,12 @@ bool ConversionJob::WriteRecord() {
   contents.input = {Absolute(converter_.inputPath_), inputHash_.Bytes(), inputHash_.Hex()};
   std::string error;
   contents.output.path = Absolute(outputPath);
-  if (!HashFile(outputPath, contents.output.hash, contents.output.bytes, error)) return fail(error);
+  if (outputHash_.done) {
+    contents.output.hash = outputHash_.hex;
+    contents.output.bytes = outputHash_.bytes;
+  } else if (!HashFile(outputPath, contents.output.hash, contents.output.bytes, error)) {
+    return fail(error);
+  }
 
   contents.profile = converter_.record_->profile;
   // The channels asked for, leaving out those no conversion aligns (rates outside
