@@ -10,6 +10,8 @@
 
 #include "convert/ConversionMessages.h"
 #include "convert/Converter.h"
+#include "convert/GatherRules.h"
+#include "convert/SlowRateRules.h"
 #include "datafile/BinaryFile.h"
 #include "filters/ChainResponse.h"
 #include "filters/FilterIPP.h"
@@ -20,7 +22,6 @@ namespace zentrel::app {
 
 namespace {
 
-constexpr std::int32_t kHighestSlowRate = 2000;
 constexpr const char* kNotAligned = "Channel %d is not at the file's slow rate; a conversion leaves it as it is.";
 constexpr const char* kNoChannelSamples = "Channel %d has no samples.";
 // Samples aligned between two looks at the cancel request.
@@ -39,7 +40,7 @@ bool FileSlowRate(const HeaderSet& headers, std::int32_t& rate, std::string& err
   const std::int32_t fastRate = headers.fileHeader.fastRate();
   for (const SlowChannelHeader& header : headers.slowHeaders) {
     const std::int32_t freq = header.freq();
-    if (!IsChannelNumber(header.channel()) || freq < 1 || freq > kHighestSlowRate) {
+    if (!IsChannelNumber(header.channel()) || !IsAlignedRate(freq)) {
       continue;
     }
     if (rate == 0) {
@@ -120,8 +121,7 @@ bool Gather(const std::string& path, std::int32_t channel, GatheredChannel& gath
 
   std::vector<std::uint8_t> payload(2 * static_cast<std::size_t>(kMaxBlockSamples));
   std::vector<std::int16_t>& samples = gathered.samples;
-  bool started = false;
-  std::uint32_t nextTimestamp = 0;
+  GatherCursor cursor;
   DataBlockHeader header;
   while (ReadBlockHeader(input, header)) {
     if (cancelled && cancelled()) {
@@ -160,19 +160,15 @@ bool Gather(const std::string& path, std::int32_t channel, GatheredChannel& gath
       return false;
     }
     const std::uint32_t timestamp = header.timestamp();
-    std::uint32_t fill = 0;
-    if (started) {
-      if (timestamp < nextTimestamp) {
-        error = text::FormatMessage(text::kBlocksOverlap, channel + 1);
-        return false;
-      }
-      fill = (timestamp - nextTimestamp) / ticks;
-    } else if (count > 0) {
-      // The first block with samples starts the channel: no zeros in front of it.
-      started = true;
+    const BlockPlace place = PlaceBlock(cursor, timestamp, ticks);
+    if (place.overlaps) {
+      error = text::FormatMessage(text::kBlocksOverlap, channel + 1);
+      return false;
+    }
+    if (place.opensChannel && count > 0) {
       gathered.startSeconds = static_cast<double>(timestamp) / static_cast<double>(fastRate);
     }
-    const std::uint64_t after = static_cast<std::uint64_t>(samples.size()) + fill + static_cast<std::uint64_t>(count);
+    const std::uint64_t after = place.position + static_cast<std::uint64_t>(count);
     // A damaged timestamp can ask for a gap of gigabytes: refused, as a conversion
     // refuses it, before any of it is allocated.
     if (after > kMostSamples || PreviewBytes(after) > memoryLimit) {
@@ -180,7 +176,7 @@ bool Gather(const std::string& path, std::int32_t channel, GatheredChannel& gath
       return false;
     }
     try {
-      samples.resize(samples.size() + fill, 0);
+      samples.resize(samples.size() + place.fill, 0);
       for (std::int32_t i = 0; i < count; ++i) {
         samples.push_back(le::ReadI16(&payload[2 * static_cast<std::size_t>(i)]));
       }
@@ -188,7 +184,7 @@ bool Gather(const std::string& path, std::int32_t channel, GatheredChannel& gath
       error = text::kOutOfMemory3;
       return false;
     }
-    nextTimestamp = timestamp + static_cast<std::uint32_t>(words) * ticks;
+    PassBlock(cursor, place, timestamp, words, count, ticks);
   }
   if (input.Failed()) {
     error = text::kCantReadInput;

@@ -5,13 +5,13 @@
 #include <cmath>
 #include <sstream>
 
+#include "convert/SlowRateRules.h"
 #include "filters/ChainResponse.h"
 
 namespace zentrel::app {
 
 namespace {
 
-constexpr std::int32_t kHighestSlowRate = 2000;
 
 std::string RateText(std::int32_t rate) { return std::to_string(rate) + " Hz"; }
 
@@ -58,7 +58,7 @@ PlotRate PlotRateFor(const HeaderSet* headers) {
   }
   for (const SlowChannelHeader& header : headers->slowHeaders) {
     const std::int32_t freq = header.freq();
-    if (freq >= 1 && freq <= kHighestSlowRate) {
+    if (IsAlignedRate(freq)) {
       rate.slowRate = freq;
       rate.fromFile = true;
       rate.note = "Slow rate of the loaded file: " + RateText(freq);

@@ -8,7 +8,9 @@
 #include <thread>
 
 #include "convert/ConversionMessages.h"
+#include "convert/GatherRules.h"
 #include "convert/OutputGuard.h"
+#include "convert/SlowRateRules.h"
 #include "datafile/HeaderSet.h"
 
 namespace zentrel {
@@ -16,7 +18,6 @@ namespace zentrel {
 namespace {
 
 constexpr std::size_t kPayloadBytes = 2 * static_cast<std::size_t>(kMaxBlockSamples);
-constexpr std::int32_t kHighestSlowRate = 2000;
 
 std::size_t Index(std::int32_t channel) { return static_cast<std::size_t>(channel); }
 
@@ -157,7 +158,7 @@ bool ConversionJob::ValidateRates() {
     }
     carried_[Index(channel)] = true;
     const std::int32_t rate = header.freq();
-    if (rate < 1 || rate > kHighestSlowRate) {
+    if (!IsAlignedRate(rate)) {
       state_.selected[Index(channel)] = false;
     } else if (state_.slowRate == 0) {
       if (fastRate <= 0 || fastRate % rate != 0) {
@@ -247,9 +248,12 @@ void ConversionJob::ScanBlock(const DataBlockHeader& header, std::int32_t sample
   const std::size_t c = Index(channel);
   if (state_.selected[c] && !scanFaulty_[c]) {
     const char* problem = nullptr;
+    GatherCursor cursor;
+    cursor.nextTimestamp = scanNext_[c];
+    cursor.started = scanStarted_[c];
     if (header.waveforms() > 1) {
       problem = text::kSeveralWaveforms;
-    } else if (scanStarted_[c] && header.timestamp() < scanNext_[c]) {
+    } else if (PlaceBlock(cursor, header.timestamp(), static_cast<std::uint32_t>(state_.ticksPerSample)).overlaps) {
       problem = text::kBlocksOverlap;
     }
     if (problem != nullptr) {
@@ -442,33 +446,35 @@ bool ConversionJob::GatherContinuousBlock(const DataBlockHeader& header, std::in
   }
   const auto ticks = static_cast<std::uint32_t>(state_.ticksPerSample);
   const std::uint32_t timestamp = header.timestamp();
-  std::uint32_t fill = 0;
-  if (started_[c]) {
-    if (timestamp < state_.nextTimestamp[c]) {
-      return Fail(text::FormatMessage(text::kBlocksOverlap, userChannel));
-    }
-    fill = (timestamp - state_.nextTimestamp[c]) / ticks;
-  } else {
+  GatherCursor cursor;
+  cursor.gathered = state_.gatheredCount[c];
+  cursor.nextTimestamp = state_.nextTimestamp[c];
+  cursor.started = started_[c];
+  const BlockPlace place = PlaceBlock(cursor, timestamp, ticks);
+  if (place.overlaps) {
+    return Fail(text::FormatMessage(text::kBlocksOverlap, userChannel));
+  }
+  if (place.opensChannel) {
     // A channel's aligned blocks take their fields and start time from its first
     // block with samples: a block read while nothing is gathered yet is the
-    // template until one with samples follows, and no zeros go in front of it.
+    // template until one with samples follows.
     state_.blockTemplate[c] = header;
-    started_[c] = samples > 0;
   }
   const std::uint32_t span = state_.sampleCount[c] + state_.gapCount[c];
-  const std::uint64_t gatheredAfter =
-      static_cast<std::uint64_t>(state_.gatheredCount[c]) + fill + static_cast<std::uint64_t>(samples);
+  const std::uint64_t gatheredAfter = place.position + static_cast<std::uint64_t>(samples);
   if (gatheredAfter > span || gatheredAfter > state_.channelSamples[c].size()) {
     return Fail(text::FormatMessage(text::kMoreThanSpan, userChannel));
   }
   std::int16_t* destination = state_.channelSamples[c].data() + state_.gatheredCount[c];
-  std::fill(destination, destination + fill, std::int16_t{0});
-  destination += fill;
+  std::fill(destination, destination + place.fill, std::int16_t{0});
+  destination += place.fill;
   for (std::int32_t i = 0; i < samples; ++i) {
     destination[i] = le::ReadI16(&payload_[2 * static_cast<std::size_t>(i)]);
   }
-  state_.nextTimestamp[c] = timestamp + static_cast<std::uint32_t>(header.words()) * ticks;
-  state_.gatheredCount[c] = static_cast<std::uint32_t>(gatheredAfter);
+  PassBlock(cursor, place, timestamp, header.words(), samples, ticks);
+  started_[c] = cursor.started;
+  state_.nextTimestamp[c] = cursor.nextTimestamp;
+  state_.gatheredCount[c] = static_cast<std::uint32_t>(cursor.gathered);
   state_.largestBlock = std::max(state_.largestBlock, samples);
   return true;
 }

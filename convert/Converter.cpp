@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "convert/ConversionMessages.h"
+#include "convert/SlowRateRules.h"
 
 namespace zentrel {
 
@@ -52,12 +53,12 @@ int Converter::LoadFile(const std::string& path) {
     }
     return 0;
   }
-  // Rates of 0 and below count as at most 2000 here; the conversion drops them.
+  // Rates of 0 and below are selected here; the conversion drops them.
   for (const SlowChannelHeader& header : headers_.slowHeaders) {
     if (!ConversionState::IsChannelNumber(header.channel())) {
       continue;
     }
-    state_.selected[static_cast<std::size_t>(header.channel())] = header.freq() <= 2000;
+    state_.selected[static_cast<std::size_t>(header.channel())] = header.freq() <= kHighestAlignedRate;
   }
   return 0;
 }

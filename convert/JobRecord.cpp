@@ -8,6 +8,7 @@
 #include "convert/ConversionJob.h"
 #include "convert/ConversionMessages.h"
 #include "convert/ConversionRecord.h"
+#include "convert/SlowRateRules.h"
 #include "convert/WholeFile.h"
 
 namespace zentrel {
@@ -74,8 +75,8 @@ bool ConversionJob::WriteRecord() {
   std::vector<std::int32_t> requested;
   for (const SlowChannelHeader& header : converter_.headers_.slowHeaders) {
     const std::int32_t c = header.channel();
-    if (ConversionState::IsChannelNumber(c) && requested_[static_cast<std::size_t>(c)] && header.freq() >= 1 &&
-        header.freq() <= 2000) {
+    if (ConversionState::IsChannelNumber(c) && requested_[static_cast<std::size_t>(c)] &&
+        IsAlignedRate(header.freq())) {
       requested.push_back(c);
     }
   }
@@ -96,8 +97,9 @@ bool ConversionJob::WriteRecord() {
       contents.aligned.push_back(std::move(channel));
       continue;
     }
-    if (header.freq() < 1 || header.freq() > 2000) {
-      channel.reason = "its rate of " + std::to_string(header.freq()) + " Hz lies outside 1 to 2000 Hz";
+    if (!IsAlignedRate(header.freq())) {
+      channel.reason = "its rate of " + std::to_string(header.freq()) + " Hz lies outside " +
+                       std::to_string(kLowestAlignedRate) + " to " + std::to_string(kHighestAlignedRate) + " Hz";
     } else if (!requested_[i]) {
       channel.reason = "not selected";
     } else if (state_.sampleCount[i] == 0) {

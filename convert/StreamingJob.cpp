@@ -94,18 +94,12 @@ bool ConversionJob::IndexBlocks() {
       const bool gathered = header.type() == kContinuousBlockType && header.waveforms() > 0 &&
                             ConversionState::IsChannelNumber(channel) && index.slotOf[Index(channel)] >= 0;
       if (gathered) {
-        // The gather pass's rules: no fill before a channel's first block, whole
-        // samples of fill before a later block that starts after the last one ends.
+        // A block that overlaps the one before is refused with the scan's order
+        // problems once the scan ends; until then it is passed as if it followed.
         const auto slot = static_cast<std::size_t>(index.slotOf[Index(channel)]);
         GatherCursor& c = cursor[slot];
-        std::uint64_t fill = 0;
-        if (c.started && header.timestamp() > c.nextTimestamp) {
-          fill = (header.timestamp() - c.nextTimestamp) / ticks;
-        }
-        c.started = c.started || samples > 0;
-        c.gathered += fill + static_cast<std::uint64_t>(samples);
+        PassBlock(c, PlaceBlock(c, header.timestamp(), ticks), header.timestamp(), header.words(), samples, ticks);
         c.blockBytes += size;
-        c.nextTimestamp = header.timestamp() + static_cast<std::uint32_t>(header.words()) * ticks;
         largestOfSlot_[slot] = std::max(largestOfSlot_[slot], samples);
       } else {
         copied += size;
