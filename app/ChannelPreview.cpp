@@ -130,13 +130,10 @@ bool Gather(const std::string& path, std::int32_t channel, GatheredChannel& gath
     }
     const std::int32_t waveforms = header.waveforms();
     const std::int32_t words = header.words();
-    if (waveforms < 0 || words < 0) {
-      error = text::kNegativeBlockCounts;
-      return false;
-    }
-    const std::int32_t count = waveforms > 0 ? waveforms * words : 0;
-    if (count > kMaxBlockSamples) {
-      error = text::kBlockTooLarge;
+    std::int32_t count = 0;
+    const BlockCounts counts = CountSamples(header, count);
+    if (counts != BlockCounts::Fine) {
+      error = counts == BlockCounts::Negative ? text::kNegativeBlockCounts : text::kBlockTooLarge;
       return false;
     }
     const bool continuous = header.type() == kContinuousBlockType;

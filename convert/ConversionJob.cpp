@@ -210,14 +210,13 @@ ConversionJob::BlockRead ConversionJob::ReadBlock(DataBlockHeader& header, std::
 }
 
 bool ConversionJob::ExamineBlock(const DataBlockHeader& header, std::int32_t& samples) {
-  const std::int32_t waveforms = header.waveforms();
-  const std::int32_t words = header.words();
-  if (waveforms < 0 || words < 0) {
-    return Fail(text::kNegativeBlockCounts);
-  }
-  samples = waveforms > 0 ? waveforms * words : 0;
-  if (samples > kMaxBlockSamples) {
-    return Fail(text::kBlockTooLarge);
+  switch (CountSamples(header, samples)) {
+    case BlockCounts::Negative:
+      return Fail(text::kNegativeBlockCounts);
+    case BlockCounts::TooLarge:
+      return Fail(text::kBlockTooLarge);
+    case BlockCounts::Fine:
+      break;
   }
   if (header.type() == kContinuousBlockType && samples > 0 &&
       !ConversionState::IsChannelNumber(header.channel())) {

@@ -8,7 +8,20 @@
 
 #include <cstdint>
 
+#include "datafile/KdrRecords.h"
+
 namespace zentrel {
+
+enum class BlockCounts { Fine, Negative, TooLarge };
+
+// A block's samples (waveforms x words; none without waveforms), and whether a
+// conversion can take its counts at all.
+inline BlockCounts CountSamples(const DataBlockHeader& header, std::int32_t& samples) {
+  samples = 0;
+  if (header.waveforms() < 0 || header.words() < 0) return BlockCounts::Negative;
+  samples = header.payloadSamples();
+  return samples > kMaxBlockSamples ? BlockCounts::TooLarge : BlockCounts::Fine;
+}
 
 // Where a gathered channel stands.
 struct GatherCursor {

@@ -33,9 +33,8 @@ bool ParseWindow(const WindowIndex& index, std::size_t w, const std::uint8_t* by
     std::memcpy(header.bytes.data(), bytes + at, DataBlockHeader::kSize);
     const std::int32_t waveforms = header.waveforms();
     const std::int32_t words = header.words();
-    if (waveforms < 0 || words < 0) return false;
-    const std::int32_t samples = waveforms > 0 ? waveforms * words : 0;
-    if (samples > kMaxBlockSamples) return false;
+    std::int32_t samples = 0;
+    if (CountSamples(header, samples) != BlockCounts::Fine) return false;
     const std::uint64_t size = DataBlockHeader::kSize + 2 * static_cast<std::uint64_t>(samples);
     if (length - at < size) return false;
     const std::int32_t channel = header.channel();
