@@ -37,22 +37,15 @@ bool IsChannelNumber(std::int32_t channel) { return channel >= 0 && channel < kS
 // no channel has such a rate.
 bool FileSlowRate(const HeaderSet& headers, std::int32_t& rate, std::string& error) {
   rate = 0;
-  const std::int32_t fastRate = headers.fileHeader.fastRate();
-  for (const SlowChannelHeader& header : headers.slowHeaders) {
-    const std::int32_t freq = header.freq();
-    if (!IsChannelNumber(header.channel()) || !IsAlignedRate(freq)) {
-      continue;
-    }
-    if (rate == 0) {
-      if (fastRate <= 0 || fastRate % freq != 0) {
-        error = text::kNotSubmultiple;
-        return false;
-      }
-      rate = freq;
-    } else if (freq != rate) {
+  switch (FindAlignedRate(headers, rate)) {
+    case RateProblem::NotSubmultiple:
+      error = text::kNotSubmultiple;
+      return false;
+    case RateProblem::MoreThanOneRate:
       error = text::kMoreThanOneRate;
       return false;
-    }
+    case RateProblem::None:
+      break;
   }
   return true;
 }

@@ -157,21 +157,18 @@ bool ConversionJob::ValidateRates() {
       continue;  // ReadHeaders refuses such headers
     }
     carried_[Index(channel)] = true;
-    const std::int32_t rate = header.freq();
-    if (!IsAlignedRate(rate)) {
+    if (!IsAlignedRate(header.freq())) {
       state_.selected[Index(channel)] = false;
-    } else if (state_.slowRate == 0) {
-      if (fastRate <= 0 || fastRate % rate != 0) {
-        return Fail(text::kNotSubmultiple);
-      }
-      state_.slowRate = rate;
-    } else if (rate != state_.slowRate) {
-      return Fail(text::kMoreThanOneRate);
     }
   }
-  // A rate kept from an earlier run must still divide this file's clock.
-  if (state_.slowRate != 0 && (fastRate <= 0 || fastRate % state_.slowRate != 0)) {
-    return Fail(text::kNotSubmultiple);
+  // A rate kept from an earlier run stays, and must suit this file as well.
+  switch (FindAlignedRate(converter_.headers_, state_.slowRate)) {
+    case RateProblem::NotSubmultiple:
+      return Fail(text::kNotSubmultiple);
+    case RateProblem::MoreThanOneRate:
+      return Fail(text::kMoreThanOneRate);
+    case RateProblem::None:
+      break;
   }
   state_.ticksPerSample = state_.slowRate != 0 ? fastRate / state_.slowRate : 40;
   // Blocks of a channel number without a header are copied through, never aligned.

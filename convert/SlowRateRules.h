@@ -6,11 +6,21 @@
 
 #include <cstdint>
 
+#include "datafile/HeaderSet.h"
+
 namespace zentrel {
 
 inline constexpr std::int32_t kLowestAlignedRate = 1;
 inline constexpr std::int32_t kHighestAlignedRate = 2000;
 
 constexpr bool IsAlignedRate(std::int32_t freq) { return freq >= kLowestAlignedRate && freq <= kHighestAlignedRate; }
+
+enum class RateProblem { None, NotSubmultiple, MoreThanOneRate };
+
+// The file's aligned rate: the first aligned rate in header order (of headers with
+// a valid channel number), which every other aligned rate must equal and which
+// must divide the timestamp clock. rate comes in as a rate already settled (0 for
+// none) and goes out as the file's (still 0 when no channel has an aligned rate).
+RateProblem FindAlignedRate(const HeaderSet& headers, std::int32_t& rate);
 
 }  // namespace zentrel
