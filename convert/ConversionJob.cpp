@@ -63,7 +63,7 @@ int ConversionJob::Run(bool batch) {
     Fail(text::kCantReadInput);
     return -1;
   }
-  feedback_.SetProgress(2);
+  feedback_.SetProgress(kStartPercentage);
   state_.nextTimestamp.fill(0);
   state_.gatheredCount.fill(0);
   if (state_.maxSpan == 0) {

@@ -44,6 +44,9 @@ class WarningLog : public ConversionFeedback {
 
 class ConversionJob {
  public:
+  // Where the progress bar stands once the headers are written and the blocks scanned.
+  static constexpr int kStartPercentage = 2;
+
   explicit ConversionJob(Converter& converter);
   ~ConversionJob();
   ConversionJob(const ConversionJob&) = delete;

@@ -10,7 +10,7 @@
 
 #include "convert/ConversionJob.h"
 #include "convert/ConversionMessages.h"
-#include "convert/ProgressScript.h"
+#include "convert/StreamingProgress.h"
 #include "convert/StreamingPass.h"
 #include "datafile/BlockScanner.h"
 #include "filters/sweep/SweepStages.h"
@@ -191,13 +191,10 @@ int ConversionJob::RunStreaming(bool batch) {
 
   // The channels in the order of the slow channel headers, each once.
   StreamingPass::Setup setup;
-  ProgressScript script;
+  std::vector<std::int32_t> userChannels;
   std::array<bool, ConversionState::kChannels> listed{};
   std::uint64_t offset = firstBlockPosition_ + index.copiedBefore.back();
   const std::size_t last = index.WindowCount();
-  std::vector<int> percentages;
-  for (const ReadPoint& point : index.readPoints) percentages.push_back(point.percentage);
-  script.AddReading(percentages);
   for (const SlowChannelHeader& header : converter_.headers_.slowHeaders) {
     const std::int32_t c = header.channel();
     if (!ConversionState::IsChannelNumber(c) || !state_.selected[Index(c)] || listed[Index(c)]) continue;
@@ -209,9 +206,8 @@ int ConversionJob::RunStreaming(bool batch) {
                                  ticksPerBlock);
     offset += layout.Bytes();
     setup.channels.push_back({slot, layout});
-    script.AddChannel(c + 1, n, static_cast<std::uint32_t>(largest));
+    userChannels.push_back(c + 1);
   }
-  script.AddEnd();
 
   setup.input = &input_;
   setup.output = &output_;
@@ -238,9 +234,12 @@ int ConversionJob::RunStreaming(bool batch) {
   if (spanProblem > 0) {
     // As the gather pass: the percentages of the blocks before the one that
     // overflows, then the message (the output is discarded).
-    std::size_t points = 0;
-    while (points < index.readPoints.size() && index.readPoints[points].blockEnd <= spanBlock) ++points;
-    script.PlayReading(points, feedback_);
+    std::vector<int> percentages;
+    for (const ReadPoint& point : index.readPoints) {
+      if (point.blockEnd > spanBlock) break;
+      percentages.push_back(point.percentage);
+    }
+    StreamingProgress(userChannels, kStartPercentage).ShowReading(percentages, feedback_);
     Fail(text::FormatMessage(text::kMoreThanSpan, spanChannel + 1));
     return -1;
   }
@@ -252,8 +251,10 @@ int ConversionJob::RunStreaming(bool batch) {
     return -1;
   }
 
+  StreamingProgress progress(userChannels, kStartPercentage);
+  progress.Report(0, 1, feedback_);
   const StreamingPass::Outcome outcome = pass.Run(
-      [&](std::uint64_t done, std::uint64_t total) { script.PlayUpTo(done, total, feedback_); });
+      [&](std::uint64_t done, std::uint64_t total) { progress.Report(done, total, feedback_); });
   input_.Close();
   if (outcome != StreamingPass::Outcome::Done) {
     switch (outcome) {
@@ -268,7 +269,7 @@ int ConversionJob::RunStreaming(bool batch) {
     }
     return -1;
   }
-  script.PlayUpTo(1, 1, feedback_);
+  progress.Report(1, 1, feedback_);
 
   // The tables as the step-by-step passes leave them.
   state_.largestBlock = largest;
