@@ -185,5 +185,57 @@ TEST(StopSignal, RerunWithSkipExistingFinishesOnlyTheRest) {
   }
 }
 
+// The same with several files at once: whatever was finished when the signal came
+// stays (with its record) and is skipped by the next run, which converts the rest.
+TEST(StopSignal, ParallelFilesStoppedAndRunAgainEndWithEveryOutput) {
+  ScratchFolder folder;
+  WriteLongRecording(folder.Path("a.kdr"));
+  WriteLongRecording(folder.Path("b.kdr"));
+  std::string error;
+  ASSERT_TRUE(gen::WriteRecording(gen::BenchmarkRecording(8), folder.Path("c.kdr"), error)) << error;
+  ASSERT_TRUE(gen::WriteRecording(gen::BenchmarkRecording(9), folder.Path("d.kdr"), error)) << error;
+  const std::vector<std::string> names{"a", "b", "c", "d"};
+  const std::vector<std::string> batch{"-q", "--skip-existing", "--parallel-files", "2", "a.kdr", "b.kdr", "c.kdr",
+                                       "d.kdr"};
+
+  Interruption interruption;
+  const ProgramRun stopped = RunInterrupted(folder, batch, "b-aligned.kdr", SIGTERM, interruption);
+  ASSERT_FALSE(interruption.finishedFirst) << "the conversion ended before it could be interrupted";
+  EXPECT_EQ(stopped.exitCode, 143);
+  EXPECT_NE(stopped.err.find("b.kdr: interrupted by SIGTERM; its output was not written.\n"), std::string::npos)
+      << stopped.err;
+  std::vector<std::string> finished;
+  for (const std::string& name : Names(folder)) {
+    EXPECT_TRUE(name.ends_with(".kdr") || name.ends_with("-aligned.json")) << "left behind: " << name;
+    if (name.ends_with("-aligned.kdr")) {
+      const std::string stem = name.substr(0, name.size() - 12);
+      EXPECT_TRUE(FileExists(folder.Path(stem + "-aligned.json"))) << name << " without its record";
+      finished.push_back(stem);
+    }
+  }
+  EXPECT_EQ(std::count(finished.begin(), finished.end(), "b"), 0);
+
+  const ProgramRun rerun = RunKdrAlign(folder, batch);
+  EXPECT_EQ(rerun.exitCode, 0) << rerun.err;
+  std::string expected;
+  for (const std::string& name : names) {
+    if (std::count(finished.begin(), finished.end(), name) != 0) {
+      expected += name + ".kdr: already converted into " + name + "-aligned.kdr with these settings (its record " +
+                  name + "-aligned.json matches); skipped.\n";
+    } else {
+      expected += name + ".kdr: Output file written as " + name + "-aligned.kdr.\n";
+    }
+  }
+  EXPECT_EQ(rerun.err, expected + "4 of 4 files were processed successfully.\n");
+
+  fs::create_directory(folder.Path("whole"));
+  const ProgramRun whole = RunKdrAlign(folder, {"-q", "--output-dir", "whole", "a.kdr", "b.kdr", "c.kdr", "d.kdr"});
+  EXPECT_EQ(whole.exitCode, 0) << whole.err;
+  for (const std::string& name : names) {
+    EXPECT_TRUE(ReadBytes(folder.Path(name + "-aligned.kdr")) == ReadBytes(folder.Path("whole/" + name + "-aligned.kdr")))
+        << name;
+  }
+}
+
 }  // namespace
 }  // namespace zentrel::test
