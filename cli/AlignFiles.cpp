@@ -76,7 +76,8 @@ std::vector<FilePlan> PlanFiles(const AlignRequest& request) {
   return plans;
 }
 
-Converter& Prepare(Converter& converter, const AlignRequest& request, int jobs, const StopRequest& stop) {
+// The run's settings, threads, stop flag and records on a converter.
+void Prepare(Converter& converter, const AlignRequest& request, int jobs, const StopRequest& stop) {
   converter.Settings() = request.profile.Filters();
   converter.SettingsChanged();
   converter.SetJobs(jobs);
@@ -84,7 +85,6 @@ Converter& Prepare(Converter& converter, const AlignRequest& request, int jobs, 
   if (request.profile.records) {
     converter.SetRecord(RecordRequest{"kdr-align", request.profile});
   }
-  return converter;
 }
 
 // Converts (or skips) one file with its messages on feedback; true when it is done.

@@ -71,6 +71,13 @@ void WriteLongRecording(const std::string& path) {
   ASSERT_TRUE(gen::WriteRecording(gen::BenchmarkRecording(120), path, error)) << error;
 }
 
+// 64 channels for 30 seconds, about 4 MB: the file of a batch that is caught
+// writing; shorter than the one above, since batches convert it several times.
+void WriteBatchRecording(const std::string& path) {
+  std::string error;
+  ASSERT_TRUE(gen::WriteRecording(gen::BenchmarkRecording(30), path, error)) << error;
+}
+
 struct SignalCase {
   const char* name;
   int signal;
@@ -146,9 +153,9 @@ TEST(StopSignal, KillLeavesNoFileUnderTheOutputName) {
 TEST(StopSignal, RerunWithSkipExistingFinishesOnlyTheRest) {
   ScratchFolder folder;
   std::string error;
-  ASSERT_TRUE(gen::WriteRecording(gen::BenchmarkRecording(10), folder.Path("a.kdr"), error)) << error;
-  WriteLongRecording(folder.Path("b.kdr"));
-  ASSERT_TRUE(gen::WriteRecording(gen::BenchmarkRecording(12), folder.Path("c.kdr"), error)) << error;
+  ASSERT_TRUE(gen::WriteRecording(gen::BenchmarkRecording(4), folder.Path("a.kdr"), error)) << error;
+  WriteBatchRecording(folder.Path("b.kdr"));
+  ASSERT_TRUE(gen::WriteRecording(gen::BenchmarkRecording(5), folder.Path("c.kdr"), error)) << error;
   const std::vector<std::string> batch{"-q", "--skip-existing", "a.kdr", "b.kdr", "c.kdr"};
 
   Interruption interruption;
@@ -189,11 +196,11 @@ TEST(StopSignal, RerunWithSkipExistingFinishesOnlyTheRest) {
 // stays (with its record) and is skipped by the next run, which converts the rest.
 TEST(StopSignal, ParallelFilesStoppedAndRunAgainEndWithEveryOutput) {
   ScratchFolder folder;
-  WriteLongRecording(folder.Path("a.kdr"));
-  WriteLongRecording(folder.Path("b.kdr"));
+  WriteBatchRecording(folder.Path("a.kdr"));
+  WriteBatchRecording(folder.Path("b.kdr"));
   std::string error;
-  ASSERT_TRUE(gen::WriteRecording(gen::BenchmarkRecording(8), folder.Path("c.kdr"), error)) << error;
-  ASSERT_TRUE(gen::WriteRecording(gen::BenchmarkRecording(9), folder.Path("d.kdr"), error)) << error;
+  ASSERT_TRUE(gen::WriteRecording(gen::BenchmarkRecording(4), folder.Path("c.kdr"), error)) << error;
+  ASSERT_TRUE(gen::WriteRecording(gen::BenchmarkRecording(5), folder.Path("d.kdr"), error)) << error;
   const std::vector<std::string> names{"a", "b", "c", "d"};
   const std::vector<std::string> batch{"-q", "--skip-existing", "--parallel-files", "2", "a.kdr", "b.kdr", "c.kdr",
                                        "d.kdr"};
