@@ -15,6 +15,7 @@
 #include "convert/BatchCollisions.h"
 #include "convert/ConversionMessages.h"
 #include "convert/Converter.h"
+#include "convert/SlowRateRules.h"
 
 namespace zentrel::cli {
 
@@ -45,10 +46,10 @@ void SelectChannels(Converter& converter, const std::vector<std::int32_t>& chann
            text::FormatMessage("channel %d is not a slow channel of this file; ignored.", channel + 1));
       continue;
     }
-    if (header->freq() < 1 || header->freq() > 2000) {
+    if (!IsAlignedRate(header->freq())) {
       Note(converter, feedback,
-           text::FormatMessage("channel %d runs at %d Hz, outside 1 to 2000 Hz; it is copied unchanged.",
-                               channel + 1, header->freq()));
+           text::FormatMessage("channel %d runs at %d Hz, outside %d to %d Hz; it is copied unchanged.", channel + 1,
+                               header->freq(), kLowestAlignedRate, kHighestAlignedRate));
     }
     state.selected[static_cast<std::size_t>(channel)] = true;
   }

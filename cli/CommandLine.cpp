@@ -12,6 +12,7 @@
 #include "cli/OutputPlacement.h"
 #include "cli/ResponseTable.h"
 #include "convert/PreampPresets.h"
+#include "convert/SlowRateRules.h"
 
 #ifndef ZENTREL_VERSION
 #define ZENTREL_VERSION "unknown"
@@ -134,7 +135,7 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
                    "(those below half the slow rate) for the settings given, for methods sections; "
                    "converts nothing, and a FILE with it is a usage error");
   app.add_option("--rate", responseRate, "slow rate in Hz for --response, 1 to 2000 (default 1000)")
-      ->check(CLI::Range(1, 2000))
+      ->check(CLI::Range(kLowestAlignedRate, kHighestAlignedRate))
       ->needs(responseFlag)
       ->type_name("HZ");
   app.add_option("FILE", request.files, "KDR recordings to convert")->type_name("");

@@ -7,6 +7,7 @@
 #include <array>
 #include <memory>
 
+#include "convert/ChannelSelection.h"
 #include "convert/ConversionRecord.h"
 #include "convert/ConversionState.h"
 #include "datafile/BinaryFile.h"
@@ -20,43 +21,6 @@ namespace {
 SkipDecision Again(const std::string& why) { return {false, why + "; converting it again."}; }
 
 bool Exists(const std::string& path, struct stat& status) { return ::stat(path.c_str(), &status) == 0; }
-
-// The channels a conversion of these headers records as asked for: those the
-// default selection or the listed channels select, less the rates no conversion
-// aligns; ascending, each once. The same rules as the loading, the channel
-// selection and the record apply, so that the lists compare equal.
-std::vector<std::int32_t> RecordedChannels(const HeaderSet& headers,
-                                           const std::optional<std::vector<std::int32_t>>& listed) {
-  std::array<bool, ConversionState::kChannels> asked{};
-  if (listed) {
-    std::array<bool, ConversionState::kChannels> present{};
-    for (const SlowChannelHeader& header : headers.slowHeaders) {
-      if (ConversionState::IsChannelNumber(header.channel())) present[static_cast<std::size_t>(header.channel())] = true;
-    }
-    for (const std::int32_t channel : *listed) {
-      if (ConversionState::IsChannelNumber(channel)) {
-        asked[static_cast<std::size_t>(channel)] = present[static_cast<std::size_t>(channel)];
-      }
-    }
-  } else {
-    for (const SlowChannelHeader& header : headers.slowHeaders) {
-      if (ConversionState::IsChannelNumber(header.channel())) {
-        asked[static_cast<std::size_t>(header.channel())] = header.freq() <= 2000;
-      }
-    }
-  }
-  std::vector<std::int32_t> channels;
-  for (const SlowChannelHeader& header : headers.slowHeaders) {
-    const std::int32_t c = header.channel();
-    if (ConversionState::IsChannelNumber(c) && asked[static_cast<std::size_t>(c)] && header.freq() >= 1 &&
-        header.freq() <= 2000) {
-      channels.push_back(c);
-    }
-  }
-  std::sort(channels.begin(), channels.end());
-  channels.erase(std::unique(channels.begin(), channels.end()), channels.end());
-  return channels;
-}
 
 }  // namespace
 
@@ -83,7 +47,9 @@ SkipDecision DecideSkip(const std::string& input, const std::string& output, con
   if (!file.Open(input) || !ReadHeaders(file, *headers, error)) return {};
   file.Close();
   SettingsProfile expected = profile;
-  expected.channels = RecordedChannels(*headers, profile.channels);
+  ChannelFlags asked{};
+  ApplyLoadSelection(*headers, profile.channels, asked);
+  expected.channels = RecordedChannels(*headers, asked);
   expected.records = true;
   if (ProfileText(expected) != ProfileText(record->profile)) {
     return Again("the record " + recordPath + " was made with other settings or channels");

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "convert/ConversionMessages.h"
-#include "convert/SlowRateRules.h"
+#include "convert/ChannelSelection.h"
 
 namespace zentrel {
 
@@ -46,20 +46,7 @@ int Converter::LoadFile(const std::string& path) {
     ResetFileState();
     return -1;
   }
-  if (channelChoice_) {
-    state_.selected.fill(false);
-    for (const std::int32_t channel : *channelChoice_) {
-      if (ConversionState::IsChannelNumber(channel)) state_.selected[static_cast<std::size_t>(channel)] = true;
-    }
-    return 0;
-  }
-  // Rates of 0 and below are selected here; the conversion drops them.
-  for (const SlowChannelHeader& header : headers_.slowHeaders) {
-    if (!ConversionState::IsChannelNumber(header.channel())) {
-      continue;
-    }
-    state_.selected[static_cast<std::size_t>(header.channel())] = header.freq() <= kHighestAlignedRate;
-  }
+  ApplyLoadSelection(headers_, channelChoice_, state_.selected);
   return 0;
 }
 

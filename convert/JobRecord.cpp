@@ -7,6 +7,7 @@
 
 #include "convert/ConversionJob.h"
 #include "convert/ConversionMessages.h"
+#include "convert/ChannelSelection.h"
 #include "convert/ConversionRecord.h"
 #include "convert/SlowRateRules.h"
 #include "convert/WholeFile.h"
@@ -70,19 +71,9 @@ bool ConversionJob::WriteRecord() {
   }
 
   contents.profile = converter_.record_->profile;
-  // The channels asked for, leaving out those no conversion aligns (rates outside
-  // 1 to 2000 Hz), so that converting again selects the same.
-  std::vector<std::int32_t> requested;
-  for (const SlowChannelHeader& header : converter_.headers_.slowHeaders) {
-    const std::int32_t c = header.channel();
-    if (ConversionState::IsChannelNumber(c) && requested_[static_cast<std::size_t>(c)] &&
-        IsAlignedRate(header.freq())) {
-      requested.push_back(c);
-    }
-  }
-  std::sort(requested.begin(), requested.end());
-  requested.erase(std::unique(requested.begin(), requested.end()), requested.end());
-  contents.profile.channels = std::move(requested);
+  // The channels asked for, leaving out those no conversion aligns, so that
+  // converting again selects the same.
+  contents.profile.channels = RecordedChannels(converter_.headers_, requested_);
   contents.profile.records = true;
   contents.slowRate = state_.slowRate;
 
