@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "KdrAlignProcess.h"
 #include "KdrTestSupport.h"
 #include "tools/kdrgen/Recording.h"
 
@@ -15,41 +16,6 @@ namespace zentrel::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct AlignRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-std::string ReadText(const std::string& path) {
-  const std::vector<std::uint8_t> bytes = ReadBytes(path);
-  return {bytes.begin(), bytes.end()};
-}
-
-void WriteText(const std::string& path, const std::string& text) {
-  ::zentrel::testing::WriteAll(path, std::vector<std::uint8_t>(text.begin(), text.end()));
-}
-
-// Runs kdr-align in folder; standard input comes from the file input when given.
-AlignRun KdrAlign(const ScratchFolder& folder, const std::vector<std::string>& args, const std::string& input = "") {
-  std::string command = "cd " + Quoted(folder.Folder()) + " && " + Quoted(KDR_ALIGN_PATH);
-  for (const std::string& arg : args) command += " " + Quoted(arg);
-  command += " < " + (input.empty() ? std::string("/dev/null") : Quoted(folder.Path(input)));
-  command += " > " + Quoted(folder.Path("stdout.txt")) + " 2> " + Quoted(folder.Path("stderr.txt"));
-  const int status = std::system(command.c_str());
-  AlignRun run;
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = ReadText(folder.Path("stdout.txt"));
-  run.err = ReadText(folder.Path("stderr.txt"));
-  return run;
-}
 
 void WriteSample(const ScratchFolder& folder, const std::string& name, std::uint64_t seed) {
   gen::RecordingPlan plan = gen::SampleRecording();
