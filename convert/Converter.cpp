@@ -7,6 +7,7 @@
 
 #include "convert/ConversionMessages.h"
 #include "convert/ChannelSelection.h"
+#include "convert/ConversionJob.h"
 
 namespace zentrel {
 
@@ -21,6 +22,19 @@ std::uint64_t MachineMemory() {
 }
 
 }  // namespace
+
+int Converter::ConvertFile(bool batch) {
+  if (inputPath_.empty()) {
+    return -1;
+  }
+  outputPath_ = outputOverride_ ? *outputOverride_ : AlignedPathFor(inputPath_);
+  ConversionRequest request{inputPath_,   outputPath_, headers_,     state_,        settings_,
+                            chain_,       filterChainConfigured_,    feedback_,     engine_,
+                            jobs_,        windowBytes_, memoryLimit_, outputLimit_, stop_,
+                            record_ ? &*record_ : nullptr,            fileWarnings_};
+  ConversionJob job(request);
+  return job.Run(batch);
+}
 
 Converter::Converter(ConversionFeedback& feedback) : feedback_(feedback), memoryLimit_(MachineMemory()) {
   state_.ResetFileState();

@@ -49,18 +49,18 @@ bool ConversionJob::StartInputHash() {
 
 bool ConversionJob::WriteRecord() {
   if (!recording_) return true;
-  const std::string& outputPath = converter_.outputPath_;
+  const std::string& outputPath = request_.outputPath;
   const std::string recordPath = RecordPathFor(outputPath);
   const auto fail = [&](const std::string& why) {
     return Fail(text::FormatMessage(kCantWriteRecord, recordPath.c_str(), why.c_str()));
   };
   // The reference engine's scan reads through the stream: its input is hashed here.
-  if (!CompleteHash(converter_.inputPath_, inputHash_)) return fail("the input could not be read again");
+  if (!CompleteHash(request_.inputPath, inputHash_)) return fail("the input could not be read again");
 
   RecordContents contents;
-  contents.program = converter_.record_->program;
+  contents.program = request_.record->program;
   contents.time = UtcTimeNow();
-  contents.input = {Absolute(converter_.inputPath_), inputHash_.Bytes(), inputHash_.Hex()};
+  contents.input = {Absolute(request_.inputPath), inputHash_.Bytes(), inputHash_.Hex()};
   std::string error;
   contents.output.path = Absolute(outputPath);
   if (outputHash_.done) {
@@ -70,15 +70,15 @@ bool ConversionJob::WriteRecord() {
     return fail(error);
   }
 
-  contents.profile = converter_.record_->profile;
+  contents.profile = request_.record->profile;
   // The channels asked for, leaving out those no conversion aligns, so that
   // converting again selects the same.
-  contents.profile.channels = RecordedChannels(converter_.headers_, requested_);
+  contents.profile.channels = RecordedChannels(request_.headers, requested_);
   contents.profile.records = true;
   contents.slowRate = state_.slowRate;
 
   std::vector<bool> listed(ConversionState::kChannels, false);
-  for (const SlowChannelHeader& header : converter_.headers_.slowHeaders) {
+  for (const SlowChannelHeader& header : request_.headers.slowHeaders) {
     const std::int32_t c = header.channel();
     if (!ConversionState::IsChannelNumber(c) || listed[static_cast<std::size_t>(c)]) continue;
     listed[static_cast<std::size_t>(c)] = true;
@@ -100,10 +100,10 @@ bool ConversionJob::WriteRecord() {
     }
     contents.passedThrough.push_back(std::move(channel));
   }
-  contents.warnings = converter_.fileWarnings_;
+  contents.warnings = request_.fileWarnings;
   contents.warnings.insert(contents.warnings.end(), log_.messages.begin(), log_.messages.end());
 
-  if (!WriteWholeFile(recordPath, RecordText(contents, converter_.chain_), error)) return fail(error);
+  if (!WriteWholeFile(recordPath, RecordText(contents, request_.chain), error)) return fail(error);
   return true;
 }
 
