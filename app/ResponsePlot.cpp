@@ -65,7 +65,8 @@ PlotRate PlotRateFor(const HeaderSet* headers) {
       return rate;
     }
   }
-  rate.note = "No slow channel of 1 to 2000 Hz in the loaded file: shown for a slow rate of " +
+  rate.note = "No slow channel of " + std::to_string(kLowestAlignedRate) + " to " +
+              std::to_string(kHighestAlignedRate) + " Hz in the loaded file: shown for a slow rate of " +
               RateText(kFallbackPlotRate);
   return rate;
 }

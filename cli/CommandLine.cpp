@@ -76,7 +76,7 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
       ->excludes("--breakout");
   app.add_option("--channels", channels,
                  "slow channels to align, numbered from 1, e.g. 1,3,5-8; default: every slow "
-                 "channel of at most 2000 Hz")
+                 "channel of at most " + std::to_string(kHighestAlignedRate) + " Hz")
       ->type_name("LIST");
   app.add_option("-o,--output", output, "output path, with exactly one FILE")->type_name("PATH");
   std::string filesFrom, outputDir;
@@ -134,7 +134,8 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
                    "prints the recording chain's gain (dB) and delay (ms) at 1, 4, 8, 30, 80 and 150 Hz "
                    "(those below half the slow rate) for the settings given, for methods sections; "
                    "converts nothing, and a FILE with it is a usage error");
-  app.add_option("--rate", responseRate, "slow rate in Hz for --response, 1 to 2000 (default 1000)")
+  app.add_option("--rate", responseRate, "slow rate in Hz for --response, " + std::to_string(kLowestAlignedRate) + " to " +
+                     std::to_string(kHighestAlignedRate) + " (default 1000)")
       ->check(CLI::Range(kLowestAlignedRate, kHighestAlignedRate))
       ->needs(responseFlag)
       ->type_name("HZ");
