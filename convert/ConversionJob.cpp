@@ -3,8 +3,6 @@
 #include "convert/ConversionJob.h"
 
 #include <new>
-#include <system_error>
-#include <thread>
 
 #include "convert/ConversionMessages.h"
 #include "convert/Converter.h"
@@ -323,28 +321,21 @@ bool ConversionJob::FinishOutput() {
   if (Stopped()) {
     return false;
   }
-  // Forcing the output to the disk mostly waits; the record's hash of it is read
-  // back meanwhile, through a handle opened before the rename.
-  outputHash_ = OutputHash{};
-  InputFile written;
-  std::thread hashing;
-  if (recording_ && output_.IsRegularFile() && output_.Flush() && written.Open(output_.WritingPath())) {
-    try {
-      hashing = std::thread([this, &written] {
-        outputHash_.done = HashFile(written, outputHash_.hex, outputHash_.bytes);
-      });
-    } catch (const std::system_error&) {
-      // No thread to spare: the record reads the output after the rename.
-    }
-  }
-  const bool committed = output_.Commit();
-  if (hashing.joinable()) {
-    hashing.join();
-  }
-  if (committed) {
+  if (recording_ ? record_.CommitHashing(output_) : output_.Commit()) {
     return true;
   }
   return Fail(text::FormatMessage(text::kCantWriteOutput, request_.outputPath.c_str()));
+}
+
+bool ConversionJob::WriteRecord() {
+  if (!recording_) {
+    return true;
+  }
+  std::string message;
+  if (!record_.Write(request_, state_, requested_, log_.messages, message)) {
+    return Fail(message);
+  }
+  return true;
 }
 
 bool ConversionJob::Write(const void* data, std::size_t n) {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "convert/ConversionRequest.h"
+#include "convert/RunRecord.h"
 #include "datafile/BinaryFile.h"
-#include "datafile/ContentHash.h"
 #include "datafile/KdrRecords.h"
 
 namespace zentrel {
@@ -88,8 +88,8 @@ class ConversionJob {
   // Records are written for this run; the input hash is fed as the scan reads.
   bool Recording() const { return recording_; }
   // Feeds the input's first bytes (before the blocks) to the input hash.
-  bool StartInputHash();
-  ContentHash& InputHash() { return inputHash_; }
+  bool StartInputHash() { return record_.StartInputHash(input_, firstBlockPosition_); }
+  ContentHash& InputHash() { return record_.InputHash(); }
   void ReleaseBuffers();
 
  private:
@@ -130,17 +130,10 @@ class ConversionJob {
   std::array<bool, ConversionState::kChannels> scanFaulty_{};
   std::array<std::uint32_t, ConversionState::kChannels> scanNext_{};
   // For the record: the selection the run was asked for, whether the output is a
-  // file that can have one, and the input's hash as the scan reads it.
-  std::array<bool, ConversionState::kChannels> requested_{};
+  // file that can have one, and the record's hashes.
+  ChannelFlags requested_{};
   bool recording_ = false;
-  ContentHash inputHash_;
-  // The record's hash of the output, read back while the output goes to the disk.
-  struct OutputHash {
-    bool done = false;
-    std::string hex;
-    std::uint64_t bytes = 0;
-  };
-  OutputHash outputHash_;
+  RunRecord record_;
 };
 
 }  // namespace zentrel

@@ -1,13 +1,12 @@
-// The conversion job's record: the input hashed as the scan reads it, the output
-// hashed once it is complete, and what the run did, written beside the output.
-#include <algorithm>
+// The record's side of a conversion run.
+#include "convert/RunRecord.h"
+
 #include <filesystem>
 #include <system_error>
+#include <thread>
 #include <vector>
 
-#include "convert/ConversionJob.h"
 #include "convert/ConversionMessages.h"
-#include "convert/ChannelSelection.h"
 #include "convert/ConversionRecord.h"
 #include "convert/SlowRateRules.h"
 #include "convert/WholeFile.h"
@@ -39,28 +38,50 @@ bool CompleteHash(const std::string& path, ContentHash& hash) {
 
 }  // namespace
 
-bool ConversionJob::StartInputHash() {
+bool RunRecord::StartInputHash(const InputFile& input, std::uint64_t headerBytes) {
   inputHash_.Reset();
-  std::vector<std::uint8_t> headers(static_cast<std::size_t>(firstBlockPosition_));
-  if (input_.ReadAt(0, headers.data(), headers.size()) != static_cast<std::int64_t>(headers.size())) return false;
+  std::vector<std::uint8_t> headers(static_cast<std::size_t>(headerBytes));
+  if (input.ReadAt(0, headers.data(), headers.size()) != static_cast<std::int64_t>(headers.size())) return false;
   inputHash_.Update(headers.data(), headers.size());
   return true;
 }
 
-bool ConversionJob::WriteRecord() {
-  if (!recording_) return true;
-  const std::string& outputPath = request_.outputPath;
+bool RunRecord::CommitHashing(OutputFile& output) {
+  outputHash_ = OutputHash{};
+  InputFile written;
+  std::thread hashing;
+  // The handle is opened before the rename and reads the same file after it.
+  if (output.IsRegularFile() && output.Flush() && written.Open(output.WritingPath())) {
+    try {
+      hashing = std::thread([this, &written] {
+        outputHash_.done = HashFile(written, outputHash_.hex, outputHash_.bytes);
+      });
+    } catch (const std::system_error&) {
+      // No thread to spare: Write reads the output after the rename.
+    }
+  }
+  const bool committed = output.Commit();
+  if (hashing.joinable()) {
+    hashing.join();
+  }
+  return committed;
+}
+
+bool RunRecord::Write(const ConversionRequest& request, const ConversionState& state, const ChannelFlags& requested,
+                      const std::vector<std::string>& warnings, std::string& message) {
+  const std::string& outputPath = request.outputPath;
   const std::string recordPath = RecordPathFor(outputPath);
   const auto fail = [&](const std::string& why) {
-    return Fail(text::FormatMessage(kCantWriteRecord, recordPath.c_str(), why.c_str()));
+    message = text::FormatMessage(kCantWriteRecord, recordPath.c_str(), why.c_str());
+    return false;
   };
   // The reference engine's scan reads through the stream: its input is hashed here.
-  if (!CompleteHash(request_.inputPath, inputHash_)) return fail("the input could not be read again");
+  if (!CompleteHash(request.inputPath, inputHash_)) return fail("the input could not be read again");
 
   RecordContents contents;
-  contents.program = request_.record->program;
+  contents.program = request.record->program;
   contents.time = UtcTimeNow();
-  contents.input = {Absolute(request_.inputPath), inputHash_.Bytes(), inputHash_.Hex()};
+  contents.input = {Absolute(request.inputPath), inputHash_.Bytes(), inputHash_.Hex()};
   std::string error;
   contents.output.path = Absolute(outputPath);
   if (outputHash_.done) {
@@ -70,40 +91,40 @@ bool ConversionJob::WriteRecord() {
     return fail(error);
   }
 
-  contents.profile = request_.record->profile;
+  contents.profile = request.record->profile;
   // The channels asked for, leaving out those no conversion aligns, so that
   // converting again selects the same.
-  contents.profile.channels = RecordedChannels(request_.headers, requested_);
+  contents.profile.channels = RecordedChannels(request.headers, requested);
   contents.profile.records = true;
-  contents.slowRate = state_.slowRate;
+  contents.slowRate = state.slowRate;
 
   std::vector<bool> listed(ConversionState::kChannels, false);
-  for (const SlowChannelHeader& header : request_.headers.slowHeaders) {
+  for (const SlowChannelHeader& header : request.headers.slowHeaders) {
     const std::int32_t c = header.channel();
     if (!ConversionState::IsChannelNumber(c) || listed[static_cast<std::size_t>(c)]) continue;
     listed[static_cast<std::size_t>(c)] = true;
     const auto i = static_cast<std::size_t>(c);
     RecordedChannel channel{c + 1, header.name(), {}};
-    if (state_.selected[i]) {
+    if (state.selected[i]) {
       contents.aligned.push_back(std::move(channel));
       continue;
     }
     if (!IsAlignedRate(header.freq())) {
       channel.reason = "its rate of " + std::to_string(header.freq()) + " Hz lies outside " +
                        std::to_string(kLowestAlignedRate) + " to " + std::to_string(kHighestAlignedRate) + " Hz";
-    } else if (!requested_[i]) {
+    } else if (!requested[i]) {
       channel.reason = "not selected";
-    } else if (state_.sampleCount[i] == 0) {
+    } else if (state.sampleCount[i] == 0) {
       channel.reason = "it has no samples";
     } else {
       channel.reason = "not aligned";
     }
     contents.passedThrough.push_back(std::move(channel));
   }
-  contents.warnings = request_.fileWarnings;
-  contents.warnings.insert(contents.warnings.end(), log_.messages.begin(), log_.messages.end());
+  contents.warnings = request.fileWarnings;
+  contents.warnings.insert(contents.warnings.end(), warnings.begin(), warnings.end());
 
-  if (!WriteWholeFile(recordPath, RecordText(contents, request_.chain), error)) return fail(error);
+  if (!WriteWholeFile(recordPath, RecordText(contents, request.chain), error)) return fail(error);
   return true;
 }
 
