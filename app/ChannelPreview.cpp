@@ -5,23 +5,27 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <memory>
 #include <new>
+#include <span>
 
 #include "convert/ConversionMessages.h"
 #include "convert/Converter.h"
+#include "convert/GatherRules.h"
+#include "convert/SlowRateRules.h"
 #include "datafile/BinaryFile.h"
 #include "filters/ChainResponse.h"
 #include "filters/FilterIPP.h"
 #include "filters/MessageSink.h"
+#include "filters/sweep/SweepChunks.h"
 
 namespace zentrel::app {
 
 namespace {
 
-constexpr std::int32_t kHighestSlowRate = 2000;
 constexpr const char* kNotAligned = "Channel %d is not at the file's slow rate; a conversion leaves it as it is.";
 constexpr const char* kNoChannelSamples = "Channel %d has no samples.";
+// Samples aligned between two looks at the cancel request.
+constexpr std::uint32_t kAlignChunk = 1u << 16;
 // The reverse pass counts the oversampled values in 32 bits.
 constexpr std::uint64_t kMostSamples =
     static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) / ChainResponse::kOversampling;
@@ -33,22 +37,15 @@ bool IsChannelNumber(std::int32_t channel) { return channel >= 0 && channel < kS
 // no channel has such a rate.
 bool FileSlowRate(const HeaderSet& headers, std::int32_t& rate, std::string& error) {
   rate = 0;
-  const std::int32_t fastRate = headers.fileHeader.fastRate();
-  for (const SlowChannelHeader& header : headers.slowHeaders) {
-    const std::int32_t freq = header.freq();
-    if (!IsChannelNumber(header.channel()) || freq < 1 || freq > kHighestSlowRate) {
-      continue;
-    }
-    if (rate == 0) {
-      if (fastRate <= 0 || fastRate % freq != 0) {
-        error = text::kNotSubmultiple;
-        return false;
-      }
-      rate = freq;
-    } else if (freq != rate) {
+  switch (FindAlignedRate(headers, rate)) {
+    case RateProblem::NotSubmultiple:
+      error = text::kNotSubmultiple;
+      return false;
+    case RateProblem::MoreThanOneRate:
       error = text::kMoreThanOneRate;
       return false;
-    }
+    case RateProblem::None:
+      break;
   }
   return true;
 }
@@ -117,8 +114,7 @@ bool Gather(const std::string& path, std::int32_t channel, GatheredChannel& gath
 
   std::vector<std::uint8_t> payload(2 * static_cast<std::size_t>(kMaxBlockSamples));
   std::vector<std::int16_t>& samples = gathered.samples;
-  bool started = false;
-  std::uint32_t nextTimestamp = 0;
+  GatherCursor cursor;
   DataBlockHeader header;
   while (ReadBlockHeader(input, header)) {
     if (cancelled && cancelled()) {
@@ -127,13 +123,10 @@ bool Gather(const std::string& path, std::int32_t channel, GatheredChannel& gath
     }
     const std::int32_t waveforms = header.waveforms();
     const std::int32_t words = header.words();
-    if (waveforms < 0 || words < 0) {
-      error = text::kNegativeBlockCounts;
-      return false;
-    }
-    const std::int32_t count = waveforms > 0 ? waveforms * words : 0;
-    if (count > kMaxBlockSamples) {
-      error = text::kBlockTooLarge;
+    std::int32_t count = 0;
+    const BlockCounts counts = CountSamples(header, count);
+    if (counts != BlockCounts::Fine) {
+      error = counts == BlockCounts::Negative ? text::kNegativeBlockCounts : text::kBlockTooLarge;
       return false;
     }
     const bool continuous = header.type() == kContinuousBlockType;
@@ -157,19 +150,15 @@ bool Gather(const std::string& path, std::int32_t channel, GatheredChannel& gath
       return false;
     }
     const std::uint32_t timestamp = header.timestamp();
-    std::uint32_t fill = 0;
-    if (started) {
-      if (timestamp < nextTimestamp) {
-        error = text::FormatMessage(text::kBlocksOverlap, channel + 1);
-        return false;
-      }
-      fill = (timestamp - nextTimestamp) / ticks;
-    } else if (count > 0) {
-      // The first block with samples starts the channel: no zeros in front of it.
-      started = true;
+    const BlockPlace place = PlaceBlock(cursor, timestamp, ticks);
+    if (place.overlaps) {
+      error = text::FormatMessage(text::kBlocksOverlap, channel + 1);
+      return false;
+    }
+    if (place.opensChannel && count > 0) {
       gathered.startSeconds = static_cast<double>(timestamp) / static_cast<double>(fastRate);
     }
-    const std::uint64_t after = static_cast<std::uint64_t>(samples.size()) + fill + static_cast<std::uint64_t>(count);
+    const std::uint64_t after = place.position + static_cast<std::uint64_t>(count);
     // A damaged timestamp can ask for a gap of gigabytes: refused, as a conversion
     // refuses it, before any of it is allocated.
     if (after > kMostSamples || PreviewBytes(after) > memoryLimit) {
@@ -177,7 +166,7 @@ bool Gather(const std::string& path, std::int32_t channel, GatheredChannel& gath
       return false;
     }
     try {
-      samples.resize(samples.size() + fill, 0);
+      samples.resize(samples.size() + place.fill, 0);
       for (std::int32_t i = 0; i < count; ++i) {
         samples.push_back(le::ReadI16(&payload[2 * static_cast<std::size_t>(i)]));
       }
@@ -185,7 +174,7 @@ bool Gather(const std::string& path, std::int32_t channel, GatheredChannel& gath
       error = text::kOutOfMemory3;
       return false;
     }
-    nextTimestamp = timestamp + static_cast<std::uint32_t>(words) * ticks;
+    PassBlock(cursor, place, timestamp, words, count, ticks);
   }
   if (input.Failed()) {
     error = text::kCantReadInput;
@@ -217,7 +206,8 @@ bool GatherChannel(const std::string& path, std::int32_t channel, GatheredChanne
 }
 
 bool AlignSamples(const std::vector<std::int16_t>& samples, const FilterSettings& settings,
-                  std::int32_t slowRate, std::vector<std::int16_t>& aligned, std::string& error) {
+                  std::int32_t slowRate, std::vector<std::int16_t>& aligned, std::string& error,
+                  const std::function<bool()>& cancelled) {
   aligned.clear();
   FilterSettings atRate = settings;
   atRate.slowRate = slowRate;
@@ -236,30 +226,37 @@ bool AlignSamples(const std::vector<std::int16_t>& samples, const FilterSettings
     error = text::kOutOfMemory1;
     return false;
   }
-  constexpr std::int32_t factor = ChainResponse::kOversampling;
-  const std::size_t values = static_cast<std::size_t>(factor) * n;
-  std::unique_ptr<double[]> a(new (std::nothrow) double[values]);
-  if (!a) {
-    error = text::kOutOfMemory1;
+  const SweepStages stages = SweepStages::FromChain(chain);
+  if (!stages.usable) {
+    error = text::kFilterInitFailed;
     return false;
   }
-  std::unique_ptr<double[]> b(new (std::nothrow) double[values]);
-  if (!b) {
-    error = text::kOutOfMemory2;
-    return false;
-  }
-  // The oversampled sequence ends at the last sample: F x (n - 1) + 1 values.
-  const auto length = static_cast<std::int32_t>(static_cast<std::size_t>(factor) * (n - 1) + 1);
-  const auto count = static_cast<std::uint32_t>(n);
-  FilterIPP::Oversample(samples.data(), a.get(), factor, count);
-  chain.ApplyReverse(a.get(), b.get(), length);
   try {
     aligned.resize(n);
   } catch (const std::bad_alloc&) {
     error = text::kOutOfMemory3;
     return false;
   }
-  FilterIPP::Decimate(b.get(), aligned.data(), factor, count);
+  // The conversion's own backward sweep, a chunk at a time from the end, so that a
+  // newer choice can stop it between chunks.
+  const auto count = static_cast<std::uint32_t>(n);
+  SweepChannel channel(count);
+  for (std::uint32_t end = count; end > 0;) {
+    if (cancelled && cancelled()) {
+      aligned.clear();
+      error.clear();
+      return false;
+    }
+    const std::uint32_t chunk = std::min(end, kAlignChunk);
+    const std::uint32_t start = end - chunk;
+    const SweepChunk piece{&channel, samples.data() + start, aligned.data() + start, start, chunk};
+    if (!SweepChunks(stages, std::span<const SweepChunk>(&piece, 1))) {
+      aligned.clear();
+      error = text::kFilterInitFailed;
+      return false;
+    }
+    end = start;
+  }
   return true;
 }
 

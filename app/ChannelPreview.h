@@ -51,8 +51,11 @@ std::uint64_t PreviewBytes(std::uint64_t n);
 // The samples as a conversion with these settings writes them: oversampled,
 // filtered in reverse time through the modelled chain at slowRate, decimated.
 // False with the chain's message when the settings cannot be built at that rate.
+// cancelled is asked between stretches of samples; when it says yes the aligning
+// ends with false and no message.
 bool AlignSamples(const std::vector<std::int16_t>& samples, const FilterSettings& settings,
-                  std::int32_t slowRate, std::vector<std::int16_t>& aligned, std::string& error);
+                  std::int32_t slowRate, std::vector<std::int16_t>& aligned, std::string& error,
+                  const std::function<bool()>& cancelled = {});
 
 // The stretches of time the preview offers, in seconds, and their list texts.
 inline constexpr std::array<double, 7> kPreviewSpans = {0.1, 0.2, 0.5, 1.0, 2.0, 5.0, 10.0};

@@ -3,8 +3,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
-#include "filters/ChainResponse.h"
+#include "convert/ConversionMessages.h"
 
 namespace zentrel::app {
 
@@ -12,24 +13,28 @@ namespace {
 
 constexpr const char* kNoFile = "No file loaded: load a file to preview its slow channels.";
 constexpr const char* kNoChannels = "The loaded file has no slow channel that a conversion aligns.";
-
-// Holds the busy cursor while a channel is read or aligned.
-class BusyScope {
- public:
-  explicit BusyScope(WindowSystem& windowSystem) : windowSystem_(windowSystem) { windowSystem_.RaiseBusyCursor(); }
-  ~BusyScope() { windowSystem_.LowerBusyCursor(); }
-  BusyScope(const BusyScope&) = delete;
-  BusyScope& operator=(const BusyScope&) = delete;
-
- private:
-  WindowSystem& windowSystem_;
-};
+constexpr const char* kPreparing = "Preparing the preview of %s...";
 
 }  // namespace
 
 FilterResponseWindow::FilterResponseWindow(WindowSystem& windowSystem, const Converter& converter,
                                            const SettingsPanel& panel)
-    : windowSystem_(windowSystem), converter_(converter), panel_(panel) {}
+    : windowSystem_(windowSystem),
+      converter_(converter),
+      panel_(panel),
+      self_(std::make_shared<FilterResponseWindow*>(this)),
+      worker_([&windowSystem, self = std::weak_ptr<FilterResponseWindow*>(self_)](PreviewResult result) {
+        windowSystem.PostToWindowThread([self, result = std::move(result)]() mutable {
+          if (const std::shared_ptr<FilterResponseWindow*> window = self.lock()) {
+            (*window)->OnPrepared(std::move(result));
+          }
+        });
+      }) {}
+
+FilterResponseWindow::~FilterResponseWindow() {
+  self_.reset();
+  worker_.Cancel();
+}
 
 void FilterResponseWindow::Open(DialogWindow& owner) {
   if (view_ == nullptr) {
@@ -60,12 +65,13 @@ void FilterResponseWindow::FileChanged() {
   choices_ = FileLoaded() ? PreviewChoices(converter_.Headers()) : std::vector<PreviewChoice>{};
   channelPosition_ = choices_.empty() ? -1 : 0;
   first_ = 0;
+  CancelPreparation();
   gatheredKey_.reset();
   gatherError_.clear();
-  gathered_ = GatheredChannel{};
+  gathered_.reset();
   alignedWith_.reset();
   alignError_.clear();
-  aligned_.clear();
+  aligned_.reset();
   if (IsShown()) {
     RefreshResponse();
     RefreshPreview();
@@ -140,47 +146,78 @@ void FilterResponseWindow::RefreshPreview() {
 bool FilterResponseWindow::PrepareChannel() {
   const PreviewChoice& choice = choices_[static_cast<std::size_t>(channelPosition_)];
   const ChannelKey key{converter_.InputPath(), choice.channel};
-  if (!gatheredKey_ || *gatheredKey_ != key) {
-    BusyScope busy(windowSystem_);
-    ++gatherings_;
-    gatheredKey_ = key;
-    gatherError_.clear();
-    alignedWith_.reset();
-    aligned_.clear();
-    if (!GatherChannel(key.path, key.channel, gathered_, gatherError_)) {
-      gathered_ = GatheredChannel{};
+  const FilterSettings settings = panel_.CurrentSettings();
+  if (gatheredKey_ && *gatheredKey_ == key) {
+    if (!gatherError_.empty()) {
+      CancelPreparation();
+      preview_.message = gatherError_;
+      return false;
+    }
+    if (alignedWith_ && *alignedWith_ == settings) {
+      CancelPreparation();
+      if (!alignError_.empty()) {
+        preview_.message = alignError_;
+        return false;
+      }
+      return true;
     }
   }
-  if (!gatherError_.empty()) {
-    preview_.message = gatherError_;
-    return false;
-  }
-
-  FilterSettings settings = panel_.CurrentSettings();
-  settings.slowRate = gathered_.slowRate;
-  settings.oversampling = ChainResponse::kOversampling;
-  if (!alignedWith_ || *alignedWith_ != settings) {
-    BusyScope busy(windowSystem_);
+  if (!preparing_ || preparing_->key != key || preparing_->settings != settings) {
+    const bool gathered = gatheredKey_ && *gatheredKey_ == key;
+    PreviewRequest request;
+    request.serial = ++serials_;
+    request.path = key.path;
+    request.channel = key.channel;
+    request.settings = settings;
+    request.memoryLimit = converter_.MemoryLimit();
+    if (gathered) {
+      request.gathered = gathered_;
+    } else {
+      ++gatherings_;
+    }
     ++alignments_;
-    alignedWith_ = settings;
-    alignError_.clear();
-    if (!AlignSamples(gathered_.samples, settings, gathered_.slowRate, aligned_, alignError_)) {
-      aligned_.clear();
-    }
+    preparing_ = Preparation{request.serial, key, settings};
+    worker_.Start(std::move(request));
   }
-  if (!alignError_.empty()) {
-    preview_.message = alignError_;
-    return false;
+  preview_.message = text::FormatMessage(kPreparing, choice.label.c_str());
+  return false;
+}
+
+void FilterResponseWindow::OnPrepared(PreviewResult result) {
+  if (!preparing_ || preparing_->serial != result.serial) {
+    return;  // an older choice's work, finished just before it was cancelled
   }
-  return true;
+  const Preparation done = std::move(*preparing_);
+  preparing_.reset();
+  if (!gatheredKey_ || *gatheredKey_ != done.key) {
+    gatheredKey_ = done.key;
+    gatherError_ = result.gatherError;
+    gathered_ = result.gathered;
+  }
+  alignedWith_.reset();
+  alignError_.clear();
+  aligned_.reset();
+  if (gatherError_.empty()) {
+    alignedWith_ = done.settings;
+    alignError_ = result.alignError;
+    aligned_ = result.aligned;
+  }
+  RefreshPreview();
+}
+
+void FilterResponseWindow::CancelPreparation() {
+  if (preparing_) {
+    worker_.Cancel();
+    preparing_.reset();
+  }
 }
 
 void FilterResponseWindow::DrawSegment() {
-  const std::size_t n = gathered_.samples.size();
-  const std::size_t span = SpanSamples(kPreviewSpans[static_cast<std::size_t>(span_)], gathered_.slowRate, n);
+  const std::size_t n = gathered_->samples.size();
+  const std::size_t span = SpanSamples(kPreviewSpans[static_cast<std::size_t>(span_)], gathered_->slowRate, n);
   const std::size_t last = LastStart(n, span);
   first_ = std::min(first_, last);
-  preview_.segment = MakeSegment(gathered_, aligned_, first_, span);
+  preview_.segment = MakeSegment(*gathered_, *aligned_, first_, span);
   // Channels that can be aligned have fewer than 2^30 samples, so these fit an int.
   preview_.sliderMaximum = static_cast<int>(last);
   preview_.sliderValue = static_cast<int>(first_);

@@ -1,14 +1,17 @@
 // The logic of the Filter Response window: keeps the plots in step with the
-// settings panel and the loaded file, and prepares the before/after preview of a
-// chosen channel, aligned in memory and kept until the settings or the channel change.
+// settings panel and the loaded file, and has the before/after preview of a chosen
+// channel prepared off the window's thread, aligned in memory and kept until the
+// settings or the channel change.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/ChannelPreview.h"
+#include "app/PreviewWorker.h"
 #include "app/ResponsePlot.h"
 #include "app/ResponseView.h"
 #include "app/SettingsPanel.h"
@@ -21,6 +24,9 @@ class FilterResponseWindow : public ResponseViewEvents {
  public:
   // converter holds the loaded file (path and headers), panel the settings.
   FilterResponseWindow(WindowSystem& windowSystem, const Converter& converter, const SettingsPanel& panel);
+  ~FilterResponseWindow() override;
+  FilterResponseWindow(const FilterResponseWindow&) = delete;
+  FilterResponseWindow& operator=(const FilterResponseWindow&) = delete;
 
   // "Filter Response...": creates the window the first time, then shows it with
   // what the settings and the loaded file give now.
@@ -45,14 +51,20 @@ class FilterResponseWindow : public ResponseViewEvents {
   // How many times the preview channel was gathered and aligned (its caches).
   int Gatherings() const { return gatherings_; }
   int Alignments() const { return alignments_; }
+  // True while the preview's channel is being prepared off the window's thread.
+  bool Preparing() const { return preparing_.has_value(); }
 
  private:
   bool FileLoaded() const { return !converter_.InputPath().empty(); }
   void RefreshResponse();
   void RefreshPreview();
-  // Gathers and aligns the chosen channel unless the caches hold it; false with
-  // the message in preview_.
+  // True when the caches hold the chosen channel aligned with the current
+  // settings; otherwise has it prepared (unless that is under way already) and
+  // puts what to show instead in preview_.
   bool PrepareChannel();
+  // The worker's result, on the window's thread.
+  void OnPrepared(PreviewResult result);
+  void CancelPreparation();
   void DrawSegment();
 
   WindowSystem& windowSystem_;
@@ -79,12 +91,25 @@ class FilterResponseWindow : public ResponseViewEvents {
   };
   std::optional<ChannelKey> gatheredKey_;
   std::string gatherError_;
-  GatheredChannel gathered_;
+  std::shared_ptr<const GatheredChannel> gathered_;
   std::optional<FilterSettings> alignedWith_;
   std::string alignError_;
-  std::vector<std::int16_t> aligned_;
+  std::shared_ptr<const std::vector<std::int16_t>> aligned_;
   int gatherings_ = 0;
   int alignments_ = 0;
+
+  // The request the worker has in hand: what it will fill in.
+  struct Preparation {
+    std::uint64_t serial = 0;
+    ChannelKey key;
+    FilterSettings settings;
+  };
+  std::optional<Preparation> preparing_;
+  std::uint64_t serials_ = 0;
+  // Results posted to the window's thread find this window through it, and
+  // nothing once the window is gone.
+  std::shared_ptr<FilterResponseWindow*> self_;
+  PreviewWorker worker_;
 };
 
 }  // namespace zentrel::app

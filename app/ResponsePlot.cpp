@@ -5,13 +5,13 @@
 #include <cmath>
 #include <sstream>
 
+#include "convert/SlowRateRules.h"
 #include "filters/ChainResponse.h"
 
 namespace zentrel::app {
 
 namespace {
 
-constexpr std::int32_t kHighestSlowRate = 2000;
 
 std::string RateText(std::int32_t rate) { return std::to_string(rate) + " Hz"; }
 
@@ -58,14 +58,15 @@ PlotRate PlotRateFor(const HeaderSet* headers) {
   }
   for (const SlowChannelHeader& header : headers->slowHeaders) {
     const std::int32_t freq = header.freq();
-    if (freq >= 1 && freq <= kHighestSlowRate) {
+    if (IsAlignedRate(freq)) {
       rate.slowRate = freq;
       rate.fromFile = true;
       rate.note = "Slow rate of the loaded file: " + RateText(freq);
       return rate;
     }
   }
-  rate.note = "No slow channel of 1 to 2000 Hz in the loaded file: shown for a slow rate of " +
+  rate.note = "No slow channel of " + std::to_string(kLowestAlignedRate) + " to " +
+              std::to_string(kHighestAlignedRate) + " Hz in the loaded file: shown for a slow rate of " +
               RateText(kFallbackPlotRate);
   return rate;
 }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/ControlIds.h"
+#include "convert/ConversionMessages.h"
 
 namespace zentrel::app {
 
@@ -16,15 +17,6 @@ constexpr const char* kCantLoad = "The settings file %s could not be loaded: %s"
 constexpr const char* kCantRestore =
     "The remembered settings in %s could not be read: %s. The window starts with the default settings.";
 constexpr const char* kCantRemember = "The settings could not be remembered for the next start: %s";
-
-std::string Fill(const char* format, const std::string& a, const std::string& b = {}) {
-  std::string text = format;
-  const std::size_t first = text.find("%s");
-  if (first != std::string::npos) text.replace(first, 2, a);
-  const std::size_t second = text.find("%s", first == std::string::npos ? 0 : first + a.size());
-  if (second != std::string::npos) text.replace(second, 2, b);
-  return text;
-}
 
 }  // namespace
 
@@ -46,7 +38,7 @@ void SettingsMenu::Start(DialogWindow& window) {
   std::string problem;
   const std::optional<SettingsProfile> remembered = ReadProfileFile(path, problem);
   if (!remembered) {
-    windowSystem_.MessageBox(Fill(kCantRestore, path, problem), MessageButtons::OK);
+    windowSystem_.MessageBox(text::FormatMessage(kCantRestore, path.c_str(), problem.c_str()), MessageButtons::OK);
     return;
   }
   Apply(*remembered);
@@ -84,7 +76,7 @@ void SettingsMenu::SaveSettings() {
   std::string problem;
   const std::optional<SettingsProfile> profile = Profile(problem);
   if (!profile) {
-    windowSystem_.MessageBox(Fill(kCantSave, problem), MessageButtons::OK);
+    windowSystem_.MessageBox(text::FormatMessage(kCantSave, problem.c_str()), MessageButtons::OK);
     return;
   }
   FileSaveRequest request;
@@ -96,7 +88,7 @@ void SettingsMenu::SaveSettings() {
     return;
   }
   if (!WriteProfileFile(chosen.paths.front(), *profile, problem)) {
-    windowSystem_.MessageBox(Fill(kCantSave, problem), MessageButtons::OK);
+    windowSystem_.MessageBox(text::FormatMessage(kCantSave, problem.c_str()), MessageButtons::OK);
   }
 }
 
@@ -111,7 +103,7 @@ void SettingsMenu::LoadSettings() {
   std::string problem;
   const std::optional<SettingsProfile> profile = ReadProfileFile(chosen.paths.front(), problem);
   if (!profile) {
-    windowSystem_.MessageBox(Fill(kCantLoad, chosen.paths.front(), problem), MessageButtons::OK);
+    windowSystem_.MessageBox(text::FormatMessage(kCantLoad, chosen.paths.front().c_str(), problem.c_str()), MessageButtons::OK);
     return;
   }
   Apply(*profile);
@@ -150,11 +142,11 @@ void SettingsMenu::Remember() {
   std::error_code error;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
   if (error) {
-    windowSystem_.MessageBox(Fill(kCantRemember, error.message()), MessageButtons::OK);
+    windowSystem_.MessageBox(text::FormatMessage(kCantRemember, error.message().c_str()), MessageButtons::OK);
     return;
   }
   if (!WriteProfileFile(path, *profile, problem)) {
-    windowSystem_.MessageBox(Fill(kCantRemember, problem), MessageButtons::OK);
+    windowSystem_.MessageBox(text::FormatMessage(kCantRemember, problem.c_str()), MessageButtons::OK);
   }
 }
 

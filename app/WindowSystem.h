@@ -3,6 +3,7 @@
 // them for tests, so that the window logic runs with no display.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,9 @@ class WindowSystem {
   virtual void LowerBusyCursor() = 0;
   // Handles every pending window event, then returns.
   virtual void PumpEvents() = 0;
+  // Runs task on the window's thread once control returns to its event loop. Any
+  // thread may call it; it is how work done elsewhere reports back.
+  virtual void PostToWindowThread(std::function<void()> task) = 0;
   // Creates the Filter Response window, hidden, owned by owner and reporting to
   // events; the owner destroys it when it ends. Null where there is no such window.
   virtual ResponseView* CreateResponseWindow(ResponseViewEvents& events, DialogWindow* owner) {

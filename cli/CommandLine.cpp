@@ -8,8 +8,11 @@
 #include <CLI/CLI.hpp>
 #pragma GCC diagnostic pop
 
+#include "cli/FileList.h"
+#include "cli/OutputPlacement.h"
 #include "cli/ResponseTable.h"
 #include "convert/PreampPresets.h"
+#include "convert/SlowRateRules.h"
 
 #ifndef ZENTREL_VERSION
 #define ZENTREL_VERSION "unknown"
@@ -76,9 +79,33 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
       ->excludes("--breakout");
   app.add_option("--channels", channels,
                  "slow channels to align, numbered from 1, e.g. 1,3,5-8; default: every slow "
-                 "channel of at most 2000 Hz")
+                 "channel of at most " + std::to_string(kHighestAlignedRate) + " Hz")
       ->type_name("LIST");
   app.add_option("-o,--output", output, "output path, with exactly one FILE")->type_name("PATH");
+  std::string filesFrom, outputDir;
+  bool nulSeparated = false;
+  CLI::Option* filesFromOption =
+      app.add_option("--files-from", filesFrom,
+                     "also converts the files listed in LIST, one path a line (- reads the list from "
+                     "standard input); empty lines are skipped")
+          ->type_name("LIST");
+  app.add_flag("--null", nulSeparated, "the --files-from list is separated by NUL bytes, as find -print0 writes it")
+      ->needs(filesFromOption);
+  CLI::Option* outputDirOption =
+      app.add_option("--output-dir", outputDir,
+                     "writes each output, and its record, into the folder DIR under its usual name instead of "
+                     "beside its input (for recordings on read-only storage)")
+          ->type_name("DIR")
+          ->excludes("--output");
+  app.add_flag("--skip-existing", request.skipExisting,
+               "skips a file whose output and record are there already and whose record names this very "
+               "input (size and hash) and these settings; anything else is converted again, so a stopped "
+               "batch started again finishes the rest");
+  app.add_option("--parallel-files", request.parallelFiles,
+                 "converts N files at once (default 1), each file's messages shown together and in list "
+                 "order; without --jobs the cores are shared among them")
+      ->check(CLI::Range(1, 256))
+      ->type_name("N");
   app.add_flag("-q,--quiet", request.quiet, "no progress display");
   app.add_option("-j,--jobs", request.jobs, "threads that align channels side by side (default: one per core)")
       ->check(CLI::Range(1, 1024))
@@ -110,8 +137,9 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
                    "prints the recording chain's gain (dB) and delay (ms) at 1, 4, 8, 30, 80 and 150 Hz "
                    "(those below half the slow rate) for the settings given, for methods sections; "
                    "converts nothing, and a FILE with it is a usage error");
-  app.add_option("--rate", responseRate, "slow rate in Hz for --response, 1 to 2000 (default 1000)")
-      ->check(CLI::Range(1, 2000))
+  app.add_option("--rate", responseRate, "slow rate in Hz for --response, " + std::to_string(kLowestAlignedRate) + " to " +
+                     std::to_string(kHighestAlignedRate) + " (default 1000)")
+      ->check(CLI::Range(kLowestAlignedRate, kHighestAlignedRate))
       ->needs(responseFlag)
       ->type_name("HZ");
   app.add_option("FILE", request.files, "KDR recordings to convert")->type_name("");
@@ -160,7 +188,7 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
     request.chain.headstage = *coupling;
   }
   if (app.count("--check") != 0) {
-    if (!request.files.empty()) {
+    if (!request.files.empty() || filesFromOption->count() != 0) {
       return {std::nullopt, UsageError(err, "--check takes the record alone; give no FILE")};
     }
     request.check = checkRecord;
@@ -181,7 +209,7 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
   }
   request.profile = ProfileFrom(request.chain, std::move(base));
   if (response) {
-    if (!request.files.empty()) {
+    if (!request.files.empty() || filesFromOption->count() != 0) {
       return {std::nullopt, UsageError(err, "--response converts nothing; give no FILE")};
     }
     return {std::nullopt, PrintResponse(request.profile.Filters(), responseRate, out, err)};
@@ -195,7 +223,7 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
   }
   request.channels = request.profile.channels;
   if (saveFlag->count() != 0) {
-    if (!request.files.empty()) {
+    if (!request.files.empty() || filesFromOption->count() != 0) {
       return {std::nullopt, UsageError(err, "--save-settings converts nothing; give no FILE")};
     }
     if (!WriteProfileFile(saveSettingsFile, request.profile, error)) {
@@ -204,8 +232,30 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
     }
     return {std::nullopt, kExitSuccess};
   }
+  if (filesFromOption->count() != 0) {
+    std::optional<std::vector<std::string>> listed = ReadFileList(filesFrom, nulSeparated, error);
+    if (!listed) {
+      const std::string name = filesFrom == "-" ? std::string("the list on standard input") : filesFrom;
+      return {std::nullopt, UsageError(err, "--files-from " + name + ": " + error)};
+    }
+    if (listed->empty() && request.files.empty()) {
+      return {std::nullopt, UsageError(err, "--files-from " + filesFrom + ": the list names no file")};
+    }
+    request.files.insert(request.files.end(), listed->begin(), listed->end());
+  }
   if (request.files.empty()) {
     return {std::nullopt, UsageError(err, "no FILE given")};
+  }
+  if (outputDirOption->count() != 0) {
+    const std::string problem = OutputFolderProblem(outputDir);
+    if (!problem.empty()) {
+      return {std::nullopt, UsageError(err, "--output-dir " + outputDir + ": " + problem)};
+    }
+    request.outputDir = outputDir;
+  }
+  if (request.skipExisting && !request.profile.records) {
+    return {std::nullopt,
+            UsageError(err, "--skip-existing needs the records beside the outputs; it can't go with --no-record")};
   }
   if (app.count("--output") != 0) {
     if (request.files.size() != 1) {

@@ -28,9 +28,16 @@ struct AlignRequest {
   // defaults) changed by the options given, channels included.
   SettingsProfile profile;
   std::optional<std::string> output;
+  // --output-dir: every output (and its record) goes into this folder.
+  std::optional<std::string> outputDir;
+  // --skip-existing: files whose output and record match are not converted again.
+  bool skipExisting = false;
+  // Files converted at once, each with its messages kept together.
+  int parallelFiles = 1;
   bool quiet = false;
   // Threads that align channels side by side; 0 means one per core.
   int jobs = 0;
+  // The FILE arguments followed by the paths of the --files-from list.
   std::vector<std::string> files;
   // --check: the record whose conversion is to be repeated; no files then.
   std::optional<std::string> check;

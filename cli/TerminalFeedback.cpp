@@ -26,6 +26,13 @@ void TerminalFeedback::ShowLine(const std::string& text) {
   std::fflush(stream_);
 }
 
+void TerminalFeedback::ShowLines(const std::string& text) {
+  if (text.empty()) return;
+  ClearLine();
+  std::fwrite(text.data(), 1, text.size(), stream_);
+  std::fflush(stream_);
+}
+
 void TerminalFeedback::ShowMessage(const std::string& text) {
   ClearLine();
   std::fprintf(stream_, "%s: %s\n", file_.c_str(), text.c_str());

@@ -20,6 +20,10 @@ class TerminalFeedback : public ConversionFeedback {
   void EndFile();
   // A line of its own, without a file prefix.
   void ShowLine(const std::string& text);
+  // Lines written elsewhere already (each with its file and newline), as they are.
+  void ShowLines(const std::string& text);
+  // Where the following text goes (a file's messages gathered in memory, say).
+  void SetStream(std::FILE* stream) { stream_ = stream; }
 
   void ShowMessage(const std::string& text) override;
   void SetStatus(const std::string& text) override;

@@ -1,12 +1,16 @@
-// Converter::ConvertFile and its passes over the input file.
+// A conversion run: the output, the headers, the rate check, the scan's
+// bookkeeping and checks, the chain, and the finished output.
 #include "convert/ConversionJob.h"
 
-#include <algorithm>
 #include <new>
-#include <stdexcept>
 
 #include "convert/ConversionMessages.h"
+#include "convert/Converter.h"
+#include "convert/GatherRules.h"
 #include "convert/OutputGuard.h"
+#include "convert/ReferenceEngine.h"
+#include "convert/SlowRateRules.h"
+#include "convert/StreamingEngine.h"
 #include "datafile/HeaderSet.h"
 
 namespace zentrel {
@@ -14,42 +18,35 @@ namespace zentrel {
 namespace {
 
 constexpr std::size_t kPayloadBytes = 2 * static_cast<std::size_t>(kMaxBlockSamples);
-constexpr std::int32_t kHighestSlowRate = 2000;
 
 std::size_t Index(std::int32_t channel) { return static_cast<std::size_t>(channel); }
 
 }  // namespace
 
-int Converter::ConvertFile(bool batch) {
-  ConversionJob job(*this);
-  return job.Run(batch);
-}
-
-ConversionJob::ConversionJob(Converter& converter)
-    : converter_(converter),
-      state_(converter.state_),
-      log_(converter.feedback_),
+ConversionJob::ConversionJob(ConversionRequest& request)
+    : request_(request),
+      state_(request.state),
+      log_(request.feedback),
       feedback_(log_),
       payload_(kPayloadBytes) {}
 
 ConversionJob::~ConversionJob() { ReleaseBuffers(); }
 
 int ConversionJob::Run(bool batch) {
-  if (converter_.inputPath_.empty()) {
+  if (request_.inputPath.empty()) {
     return -1;
   }
-  converter_.outputPath_ = converter_.outputOverride_
-                               ? *converter_.outputOverride_
-                               : Converter::AlignedPathFor(converter_.inputPath_);
   requested_ = state_.selected;
   if (!OpenFiles() || !CopyHeaders() || !ValidateRates()) {
     return -1;
   }
   // Devices and pipes cannot be filled in place; they take the reference engine,
   // and get no record.
-  recording_ = converter_.record_.has_value() && output_.IsRegularFile();
-  const bool streaming = converter_.engine_ == ConversionEngine::Streaming && output_.IsRegularFile();
-  if (!(streaming ? IndexBlocks() : ScanBlocks())) {
+  recording_ = request_.record != nullptr && output_.IsRegularFile();
+  const bool streaming = request_.engine == ConversionEngine::Streaming && output_.IsRegularFile();
+  ReferenceEngine reference(*this);
+  StreamingEngine streamingEngine(*this);
+  if (!(streaming ? streamingEngine.Scan() : reference.Scan())) {
     return -1;
   }
   ComputeExpectedLengths();
@@ -60,7 +57,7 @@ int ConversionJob::Run(bool batch) {
     Fail(text::kCantReadInput);
     return -1;
   }
-  feedback_.SetProgress(2);
+  feedback_.SetProgress(kStartPercentage);
   state_.nextTimestamp.fill(0);
   state_.gatheredCount.fill(0);
   if (state_.maxSpan == 0) {
@@ -70,28 +67,23 @@ int ConversionJob::Run(bool batch) {
   if (!ConfigureChain()) {
     return -1;
   }
+  int result = -1;
   if (streaming) {
     // The index, the windows and the chunk buffers come from the heap.
     try {
-      return RunStreaming(batch);
+      result = streamingEngine.Run();
     } catch (const std::bad_alloc&) {
       Fail(text::kOutOfMemory3);
       return -1;
     }
+  } else {
+    result = reference.Run();
   }
-  if (!AllocateBuffers() || !GatherBlocks()) {
-    return -1;
-  }
-  input_.Close();
-  feedback_.SetStatus(text::kDoneReadingData);
-  feedback_.SetProgress(1);
-  const int aligned = converter_.AlignAndWrite(output_);
-  ReleaseBuffers();
-  if (aligned != 0 || !FinishOutput() || !WriteRecord()) {
+  if (result != 0 || !FinishOutput() || !WriteRecord()) {
     return -1;
   }
   if (!batch) {
-    feedback_.ShowMessage(text::FormatMessage(text::kOutputWritten, converter_.outputPath_.c_str()));
+    feedback_.ShowMessage(text::FormatMessage(text::kOutputWritten, request_.outputPath.c_str()));
   }
   return 0;
 }
@@ -102,14 +94,14 @@ bool ConversionJob::Fail(const std::string& message) {
 }
 
 bool ConversionJob::OpenFiles() {
-  const std::string& outputPath = converter_.outputPath_;
-  if (OutputWouldReplaceInput(outputPath, converter_.inputPath_)) {
-    return Fail(text::FormatMessage(text::kOutputIsInput, converter_.inputPath_.c_str()));
+  const std::string& outputPath = request_.outputPath;
+  if (OutputWouldReplaceInput(outputPath, request_.inputPath)) {
+    return Fail(text::FormatMessage(text::kOutputIsInput, request_.inputPath.c_str()));
   }
   if (!output_.CreateWhole(outputPath)) {
     return Fail(text::kCantOpenOutput);
   }
-  if (!input_.Open(converter_.inputPath_)) {
+  if (!input_.Open(request_.inputPath)) {
     return Fail(text::kCantOpenInput);
   }
   return true;
@@ -140,35 +132,32 @@ bool ConversionJob::CopyHeaders() {
       return false;
     }
   }
-  converter_.headers_ = std::move(headers);
+  request_.headers = std::move(headers);
   firstBlockPosition_ = input_.Position();
   return true;
 }
 
 bool ConversionJob::ValidateRates() {
-  const std::int32_t fastRate = converter_.headers_.fileHeader.fastRate();
+  const std::int32_t fastRate = request_.headers.fileHeader.fastRate();
   carried_.fill(false);
-  for (const SlowChannelHeader& header : converter_.headers_.slowHeaders) {
+  for (const SlowChannelHeader& header : request_.headers.slowHeaders) {
     const std::int32_t channel = header.channel();
     if (!ConversionState::IsChannelNumber(channel)) {
       continue;  // ReadHeaders refuses such headers
     }
     carried_[Index(channel)] = true;
-    const std::int32_t rate = header.freq();
-    if (rate < 1 || rate > kHighestSlowRate) {
+    if (!IsAlignedRate(header.freq())) {
       state_.selected[Index(channel)] = false;
-    } else if (state_.slowRate == 0) {
-      if (fastRate <= 0 || fastRate % rate != 0) {
-        return Fail(text::kNotSubmultiple);
-      }
-      state_.slowRate = rate;
-    } else if (rate != state_.slowRate) {
-      return Fail(text::kMoreThanOneRate);
     }
   }
-  // A rate kept from an earlier run must still divide this file's clock.
-  if (state_.slowRate != 0 && (fastRate <= 0 || fastRate % state_.slowRate != 0)) {
-    return Fail(text::kNotSubmultiple);
+  // A rate kept from an earlier run stays, and must suit this file as well.
+  switch (FindAlignedRate(request_.headers, state_.slowRate)) {
+    case RateProblem::NotSubmultiple:
+      return Fail(text::kNotSubmultiple);
+    case RateProblem::MoreThanOneRate:
+      return Fail(text::kMoreThanOneRate);
+    case RateProblem::None:
+      break;
   }
   state_.ticksPerSample = state_.slowRate != 0 ? fastRate / state_.slowRate : 40;
   // Blocks of a channel number without a header are copied through, never aligned.
@@ -207,14 +196,13 @@ ConversionJob::BlockRead ConversionJob::ReadBlock(DataBlockHeader& header, std::
 }
 
 bool ConversionJob::ExamineBlock(const DataBlockHeader& header, std::int32_t& samples) {
-  const std::int32_t waveforms = header.waveforms();
-  const std::int32_t words = header.words();
-  if (waveforms < 0 || words < 0) {
-    return Fail(text::kNegativeBlockCounts);
-  }
-  samples = waveforms > 0 ? waveforms * words : 0;
-  if (samples > kMaxBlockSamples) {
-    return Fail(text::kBlockTooLarge);
+  switch (CountSamples(header, samples)) {
+    case BlockCounts::Negative:
+      return Fail(text::kNegativeBlockCounts);
+    case BlockCounts::TooLarge:
+      return Fail(text::kBlockTooLarge);
+    case BlockCounts::Fine:
+      break;
   }
   if (header.type() == kContinuousBlockType && samples > 0 &&
       !ConversionState::IsChannelNumber(header.channel())) {
@@ -245,9 +233,12 @@ void ConversionJob::ScanBlock(const DataBlockHeader& header, std::int32_t sample
   const std::size_t c = Index(channel);
   if (state_.selected[c] && !scanFaulty_[c]) {
     const char* problem = nullptr;
+    GatherCursor cursor;
+    cursor.nextTimestamp = scanNext_[c];
+    cursor.started = scanStarted_[c];
     if (header.waveforms() > 1) {
       problem = text::kSeveralWaveforms;
-    } else if (scanStarted_[c] && header.timestamp() < scanNext_[c]) {
+    } else if (PlaceBlock(cursor, header.timestamp(), static_cast<std::uint32_t>(state_.ticksPerSample)).overlaps) {
       problem = text::kBlocksOverlap;
     }
     if (problem != nullptr) {
@@ -271,24 +262,10 @@ void ConversionJob::ScanBlock(const DataBlockHeader& header, std::int32_t sample
   state_.sampleCount[c] += static_cast<std::uint32_t>(samples);
 }
 
-bool ConversionJob::ScanBlocks() {
-  BeginScan();
-  DataBlockHeader header;
-  std::int32_t samples = 0;
-  for (;;) {
-    const BlockRead read = ReadBlock(header, samples);
-    if (read == BlockRead::Failed) {
-      return false;
-    }
-    if (read == BlockRead::End) {
-      break;
-    }
-    ScanBlock(header, samples);
-  }
+void ConversionJob::EndScan() {
   if (cutShort_) {
     feedback_.ShowMessage(text::kCutShort);
   }
-  return true;
 }
 
 void ConversionJob::ComputeExpectedLengths() {
@@ -324,150 +301,19 @@ bool ConversionJob::ReportBlockOrderProblem() {
 }
 
 bool ConversionJob::ConfigureChain() {
-  feedback_.ReadFrequencies(converter_.settings_);
-  if (converter_.filterChainConfigured_ && converter_.chain_.SlowRate() == state_.slowRate) {
+  feedback_.ReadFrequencies(request_.settings);
+  if (request_.chainConfigured && request_.chain.SlowRate() == state_.slowRate) {
     return true;
   }
   BusyCursor busy(feedback_);
   feedback_.SetStatus(text::kInitializingFilters);
-  converter_.settings_.slowRate = state_.slowRate;
-  converter_.settings_.oversampling = Converter::kOversampling;
-  if (converter_.chain_.Configure(converter_.settings_, feedback_) != 0) {
-    converter_.filterChainConfigured_ = false;
+  request_.settings.slowRate = state_.slowRate;
+  request_.settings.oversampling = Converter::kOversampling;
+  if (request_.chain.Configure(request_.settings, feedback_) != 0) {
+    request_.chainConfigured = false;
     return Fail(text::kFilterInitFailed);
   }
-  converter_.filterChainConfigured_ = true;
-  return true;
-}
-
-bool ConversionJob::AllocateBuffers() {
-  feedback_.SetStatus(text::kAllocatingBuffers);
-  ReleaseBuffers();
-  if (MemoryNeeded() > converter_.memoryLimit_) {
-    // Timestamps far apart can ask for more than the machine has; refuse such a file
-    // before zero-filling buffers would run the system out of memory.
-    return Fail(text::kOutOfMemory3);
-  }
-  for (const SlowChannelHeader& header : converter_.headers_.slowHeaders) {
-    const std::size_t c = Index(header.channel());
-    // The expected span, as the scan pass counted it in 32 bits.
-    const std::uint32_t span = state_.sampleCount[c] + state_.gapCount[c];
-    if (!state_.selected[c] || span == 0 || !state_.channelSamples[c].empty()) {
-      continue;
-    }
-    try {
-      state_.channelSamples[c].resize(static_cast<std::size_t>(span) + 16);
-    } catch (const std::bad_alloc&) {
-      return Fail(text::kOutOfMemory3);
-    } catch (const std::length_error&) {
-      return Fail(text::kOutOfMemory3);
-    }
-  }
-  return true;
-}
-
-std::uint64_t ConversionJob::MemoryNeeded() const {
-  std::array<bool, ConversionState::kChannels> counted{};
-  std::uint64_t bytes = Converter::WorkArrayBytes(state_.maxSpan);
-  for (const SlowChannelHeader& header : converter_.headers_.slowHeaders) {
-    const std::size_t c = Index(header.channel());
-    const std::uint32_t span = state_.sampleCount[c] + state_.gapCount[c];
-    if (state_.selected[c] && span != 0 && !counted[c]) {
-      counted[c] = true;
-      bytes += Converter::ChannelBufferBytes(span);
-    }
-  }
-  return bytes;
-}
-
-bool ConversionJob::GatherBlocks() {
-  state_.largestBlock = 0;
-  started_.fill(false);
-  feedback_.SetStatus(text::kReadingData);
-  const std::uint64_t length = input_.Length();
-  std::uint64_t bytesRead = 0;
-  int lastPercentage = -1;
-  DataBlockHeader header;
-  std::int32_t samples = 0;
-  for (;;) {
-    const BlockRead read = ReadBlock(header, samples);
-    if (read == BlockRead::Failed) {
-      return false;
-    }
-    if (read == BlockRead::End) {
-      break;
-    }
-    bytesRead += DataBlockHeader::kSize;
-    if (header.waveforms() <= 0) {
-      if (!Write(header.bytes.data(), DataBlockHeader::kSize)) {
-        return false;
-      }
-    } else {
-      bytesRead += 2 * static_cast<std::uint64_t>(samples);
-      const std::int32_t channel = header.channel();
-      const bool gathered = header.type() == kContinuousBlockType &&
-                            ConversionState::IsChannelNumber(channel) && state_.selected[Index(channel)];
-      if (gathered) {
-        if (!GatherContinuousBlock(header, samples)) {
-          return false;
-        }
-      } else if (!Write(header.bytes.data(), DataBlockHeader::kSize) ||
-                 !Write(payload_.data(), 2 * static_cast<std::size_t>(samples))) {
-        return false;
-      }
-    }
-    if (length == 0) {
-      continue;
-    }
-    const double percentage = static_cast<double>(static_cast<float>(bytesRead)) * 100 /
-                              static_cast<double>(static_cast<float>(length));
-    // Only a file that grew while it was read can pass 100.
-    const int position = static_cast<int>(std::min(percentage, 100.0));
-    if (position > lastPercentage) {
-      feedback_.SetProgress(position);
-      lastPercentage = position;
-      feedback_.PumpMessages();
-    }
-  }
-  return true;
-}
-
-bool ConversionJob::GatherContinuousBlock(const DataBlockHeader& header, std::int32_t samples) {
-  const std::size_t c = Index(header.channel());
-  const std::int32_t userChannel = header.channel() + 1;
-  if (header.waveforms() > 1) {
-    return Fail(text::FormatMessage(text::kSeveralWaveforms, userChannel));
-  }
-  const auto ticks = static_cast<std::uint32_t>(state_.ticksPerSample);
-  const std::uint32_t timestamp = header.timestamp();
-  std::uint32_t fill = 0;
-  if (started_[c]) {
-    if (timestamp < state_.nextTimestamp[c]) {
-      return Fail(text::FormatMessage(text::kBlocksOverlap, userChannel));
-    }
-    fill = (timestamp - state_.nextTimestamp[c]) / ticks;
-  } else {
-    // A channel's aligned blocks take their fields and start time from its first
-    // block with samples: a block read while nothing is gathered yet is the
-    // template until one with samples follows, and no zeros go in front of it.
-    state_.blockTemplate[c] = header;
-    started_[c] = samples > 0;
-  }
-  const std::uint32_t span = state_.sampleCount[c] + state_.gapCount[c];
-  const std::uint64_t gatheredAfter =
-      static_cast<std::uint64_t>(state_.gatheredCount[c]) + fill + static_cast<std::uint64_t>(samples);
-  if (gatheredAfter > span || gatheredAfter > state_.channelSamples[c].size()) {
-    return Fail(text::FormatMessage(text::kMoreThanSpan, userChannel));
-  }
-  std::int16_t* destination = state_.channelSamples[c].data() + state_.gatheredCount[c];
-  std::fill(destination, destination + fill, std::int16_t{0});
-  destination += fill;
-  for (std::int32_t i = 0; i < samples; ++i) {
-    destination[i] = le::ReadI16(&payload_[2 * static_cast<std::size_t>(i)]);
-  }
-  state_.nextTimestamp[c] = timestamp + static_cast<std::uint32_t>(header.words()) * ticks;
-  state_.gatheredCount[c] = static_cast<std::uint32_t>(gatheredAfter);
-  state_.largestBlock = std::max(state_.largestBlock, samples);
+  request_.chainConfigured = true;
   return true;
 }
 
@@ -475,17 +321,28 @@ bool ConversionJob::FinishOutput() {
   if (Stopped()) {
     return false;
   }
-  if (output_.Commit()) {
+  if (recording_ ? record_.CommitHashing(output_) : output_.Commit()) {
     return true;
   }
-  return Fail(text::FormatMessage(text::kCantWriteOutput, converter_.outputPath_.c_str()));
+  return Fail(text::FormatMessage(text::kCantWriteOutput, request_.outputPath.c_str()));
+}
+
+bool ConversionJob::WriteRecord() {
+  if (!recording_) {
+    return true;
+  }
+  std::string message;
+  if (!record_.Write(request_, state_, requested_, log_.messages, message)) {
+    return Fail(message);
+  }
+  return true;
 }
 
 bool ConversionJob::Write(const void* data, std::size_t n) {
   if (n == 0 || output_.Write(data, n)) {
     return true;
   }
-  return Fail(text::FormatMessage(text::kCantWriteOutput, converter_.outputPath_.c_str()));
+  return Fail(text::FormatMessage(text::kCantWriteOutput, request_.outputPath.c_str()));
 }
 
 void ConversionJob::ReleaseBuffers() {

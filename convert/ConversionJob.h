@@ -1,10 +1,10 @@
-// One run of the conversion of a loaded file: names and creates the output, copies
-// the headers, checks the slow rate, scans the blocks for each channel's length,
-// configures the chain, then copies or gathers every block and aligns the gathered
-// channels. The streaming engine's scan also indexes the blocks and its second pass
-// runs backwards in windows (StreamingPass); the reference engine gathers every
-// channel in memory and hands them to the alignment writer. Both files are closed
-// and every channel buffer released when the job ends, whatever the result.
+// One run of the conversion of a loaded file, handed its request by the converter:
+// creates the output, copies the headers, checks the slow rate, has an engine scan
+// the blocks for each channel's length, checks what the scan found, configures the
+// chain, has the engine gather and align, and finishes the output and its record.
+// The two engines (ReferenceEngine, StreamingEngine) share the job's files, its
+// block reading and checks and its scan bookkeeping. Both files are closed and
+// every channel buffer released when the job ends, whatever the result.
 #pragma once
 
 #include <array>
@@ -12,10 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "convert/Converter.h"
-#include "convert/WindowIndex.h"
+#include "convert/ConversionRequest.h"
+#include "convert/RunRecord.h"
 #include "datafile/BinaryFile.h"
-#include "datafile/ContentHash.h"
 #include "datafile/KdrRecords.h"
 
 namespace zentrel {
@@ -44,7 +43,10 @@ class WarningLog : public ConversionFeedback {
 
 class ConversionJob {
  public:
-  explicit ConversionJob(Converter& converter);
+  // Where the progress bar stands once the headers are written and the blocks scanned.
+  static constexpr int kStartPercentage = 2;
+
+  explicit ConversionJob(ConversionRequest& request);
   ~ConversionJob();
   ConversionJob(const ConversionJob&) = delete;
   ConversionJob& operator=(const ConversionJob&) = delete;
@@ -52,53 +54,57 @@ class ConversionJob {
   // 0, or -1 after a message (no message for an empty input path).
   int Run(bool batch);
 
- private:
+  // What the engines share.
   enum class BlockRead { Block, End, Failed };
-
+  ConversionRequest& Request() { return request_; }
+  ConversionState& State() { return state_; }
+  ConversionFeedback& Feedback() { return feedback_; }
+  InputFile& Input() { return input_; }
+  OutputFile& Output() { return output_; }
+  // Where the first data block starts, after the headers.
+  std::uint64_t FirstBlockPosition() const { return firstBlockPosition_; }
+  // Shows message; false, for returning at once.
   bool Fail(const std::string& message);
   // The front end asked the run to stop; it then ends without a message.
-  bool Stopped() const { return converter_.StopRequested(); }
-  bool OpenFiles();
-  bool CopyHeaders();
-  bool ValidateRates();
-  bool ScanBlocks();
-  void BeginScan();
+  bool Stopped() const { return request_.StopRequested(); }
+  // Appends to the output; false after the message when it cannot.
+  bool Write(const void* data, std::size_t n);
+  // Reads the next block header and its payload (Payload()), refusing blocks the
+  // tables cannot hold. A payload cut short by the end of the file ends the block
+  // sequence like a short header.
+  BlockRead ReadBlock(DataBlockHeader& header, std::int32_t& samples);
+  const std::uint8_t* Payload() const { return payload_.data(); }
   // Checks a block header as both scans and the gather pass read it; samples gets
   // its payload's sample count. False after the message for a block it refuses.
   bool ExamineBlock(const DataBlockHeader& header, std::int32_t& samples);
-  // The scan pass's bookkeeping for one block.
+  // The scan pass's bookkeeping: BeginScan, then ScanBlock for every block, then
+  // EndScan (which says when the file was cut short inside its last block).
+  void BeginScan();
   void ScanBlock(const DataBlockHeader& header, std::int32_t samples);
+  void MarkCutShort() { cutShort_ = true; }
+  void EndScan();
+  // A channel's first block with samples, as the scan found it.
+  const DataBlockHeader& FirstWithSamples(std::size_t channel) const { return firstWithSamples_[channel]; }
+  // Records are written for this run; the input hash is fed as the scan reads.
+  bool Recording() const { return recording_; }
+  // Feeds the input's first bytes (before the blocks) to the input hash.
+  bool StartInputHash() { return record_.StartInputHash(input_, firstBlockPosition_); }
+  ContentHash& InputHash() { return record_.InputHash(); }
+  void ReleaseBuffers();
+
+ private:
+  bool OpenFiles();
+  bool CopyHeaders();
+  bool ValidateRates();
   void ComputeExpectedLengths();
   bool ReportBlockOrderProblem();
   bool ConfigureChain();
-  bool AllocateBuffers();
-  // Bytes of the channel buffers and the two work arrays this file will take.
-  std::uint64_t MemoryNeeded() const;
-  bool GatherBlocks();
-  bool GatherContinuousBlock(const DataBlockHeader& header, std::int32_t samples);
   bool FinishOutput();
   // After a successful conversion, when records are asked for: the record beside
   // the output. False after its message when it cannot be written.
   bool WriteRecord();
-  // Feeds the input's first bytes (before the blocks) to the input hash.
-  bool StartInputHash();
 
-  // The streaming engine (StreamingJob.cpp): the scan with the window index, then
-  // the backward pass.
-  bool IndexBlocks();
-  int RunStreaming(bool batch);
-  // The first block, in file order, at which a channel gathers more samples than
-  // its span: 1 when there is one, 0 when not, -1 after a read failure's message.
-  int FindSpanProblem(std::int32_t& channel, std::uint64_t& blockStart);
-
-  // Reads the next block header and its payload into payload_, refusing blocks
-  // the tables cannot hold. A payload cut short by the end of the file ends the
-  // block sequence like a short header.
-  BlockRead ReadBlock(DataBlockHeader& header, std::int32_t& samples);
-  bool Write(const void* data, std::size_t n);
-  void ReleaseBuffers();
-
-  Converter& converter_;
+  ConversionRequest& request_;
   ConversionState& state_;
   WarningLog log_;
   ConversionFeedback& feedback_;
@@ -109,8 +115,6 @@ class ConversionJob {
   bool cutShort_ = false;
   // Channel numbers carried by a slow channel header of this file.
   std::array<bool, ConversionState::kChannels> carried_{};
-  // A selected channel's first block with samples has been read in the gather pass.
-  std::array<bool, ConversionState::kChannels> started_{};
   // The first continuous block of a selected channel that the scan pass found out
   // of order (overlapping, running backwards) or with several waveforms.
   struct OrderProblem {
@@ -125,14 +129,11 @@ class ConversionJob {
   std::array<DataBlockHeader, ConversionState::kChannels> firstWithSamples_{};
   std::array<bool, ConversionState::kChannels> scanFaulty_{};
   std::array<std::uint32_t, ConversionState::kChannels> scanNext_{};
-  // The streaming engine's index, and the largest gathered block of each slot.
-  WindowIndex index_;
-  std::vector<std::int32_t> largestOfSlot_;
   // For the record: the selection the run was asked for, whether the output is a
-  // file that can have one, and the input's hash as the scan reads it.
-  std::array<bool, ConversionState::kChannels> requested_{};
+  // file that can have one, and the record's hashes.
+  ChannelFlags requested_{};
   bool recording_ = false;
-  ContentHash inputHash_;
+  RunRecord record_;
 };
 
 }  // namespace zentrel

@@ -2,9 +2,24 @@
 #include "convert/Converter.h"
 
 #include "convert/ConversionMessages.h"
+#include "convert/ChannelSelection.h"
+#include "convert/ConversionJob.h"
 #include "platform/Platform.h"
 
 namespace zentrel {
+
+int Converter::ConvertFile(bool batch) {
+  if (inputPath_.empty()) {
+    return -1;
+  }
+  outputPath_ = outputOverride_ ? *outputOverride_ : AlignedPathFor(inputPath_);
+  ConversionRequest request{inputPath_,   outputPath_, headers_,     state_,        settings_,
+                            chain_,       filterChainConfigured_,    feedback_,     engine_,
+                            jobs_,        windowBytes_, memoryLimit_, outputLimit_, stop_,
+                            record_ ? &*record_ : nullptr,            fileWarnings_};
+  ConversionJob job(request);
+  return job.Run(batch);
+}
 
 Converter::Converter(ConversionFeedback& feedback) : feedback_(feedback), memoryLimit_(platform::MachineMemory()) {
   state_.ResetFileState();
@@ -30,20 +45,7 @@ int Converter::LoadFile(const std::string& path) {
     ResetFileState();
     return -1;
   }
-  if (channelChoice_) {
-    state_.selected.fill(false);
-    for (const std::int32_t channel : *channelChoice_) {
-      if (ConversionState::IsChannelNumber(channel)) state_.selected[static_cast<std::size_t>(channel)] = true;
-    }
-    return 0;
-  }
-  // Rates of 0 and below count as at most 2000 here; the conversion drops them.
-  for (const SlowChannelHeader& header : headers_.slowHeaders) {
-    if (!ConversionState::IsChannelNumber(header.channel())) {
-      continue;
-    }
-    state_.selected[static_cast<std::size_t>(header.channel())] = header.freq() <= 2000;
-  }
+  ApplyLoadSelection(headers_, channelChoice_, state_.selected);
   return 0;
 }
 

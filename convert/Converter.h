@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "convert/ConversionFeedback.h"
+#include "convert/ConversionRequest.h"
 #include "convert/ConversionState.h"
 #include "convert/SettingsProfile.h"
 #include "datafile/BinaryFile.h"
@@ -20,22 +21,6 @@
 #include "filters/FilterSettings.h"
 
 namespace zentrel {
-
-// How ConvertFile does its work. Streaming: one scan pass that indexes the blocks,
-// then a backward pass over the file in large windows that copies the passed-through
-// blocks and aligns every channel in parallel, several per core, in bounded memory.
-// Reference: the step-by-step passes (all channels gathered in memory, then aligned
-// one by one through two work arrays); the streaming engine must give the same
-// bytes and the same feedback, and uses it itself for outputs it cannot fill in
-// place (devices and pipes).
-enum class ConversionEngine { Streaming, Reference };
-
-// Asks each successful conversion for its record beside the output (see
-// ConversionRecord.h): the front end's name and the profile its settings came from.
-struct RecordRequest {
-  std::string program;
-  SettingsProfile profile;
-};
 
 class Converter {
  public:
@@ -126,12 +111,6 @@ class Converter {
   static std::uint64_t WorkArrayBytes(std::uint64_t span) { return 2 * sizeof(double) * kOversampling * span; }
 
  private:
-  friend class ConversionJob;
-
-  // Aligns every channel with gathered samples and appends it to output, in the
-  // order of the slow channel headers. 0, or -1 after a message.
-  int AlignAndWrite(OutputFile& output);
-
   ConversionFeedback& feedback_;
   HeaderSet headers_;
   ConversionState state_;

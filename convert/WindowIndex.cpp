@@ -33,9 +33,8 @@ bool ParseWindow(const WindowIndex& index, std::size_t w, const std::uint8_t* by
     std::memcpy(header.bytes.data(), bytes + at, DataBlockHeader::kSize);
     const std::int32_t waveforms = header.waveforms();
     const std::int32_t words = header.words();
-    if (waveforms < 0 || words < 0) return false;
-    const std::int32_t samples = waveforms > 0 ? waveforms * words : 0;
-    if (samples > kMaxBlockSamples) return false;
+    std::int32_t samples = 0;
+    if (CountSamples(header, samples) != BlockCounts::Fine) return false;
     const std::uint64_t size = DataBlockHeader::kSize + 2 * static_cast<std::uint64_t>(samples);
     if (length - at < size) return false;
     const std::int32_t channel = header.channel();
@@ -45,17 +44,11 @@ bool ParseWindow(const WindowIndex& index, std::size_t w, const std::uint8_t* by
     if (gathered) {
       const auto slot = static_cast<std::size_t>(index.slotOf[static_cast<std::size_t>(channel)]);
       GatherCursor& c = cursor[slot];
-      std::uint64_t fill = 0;
-      if (c.started) {
-        if (header.timestamp() < c.nextTimestamp) return false;
-        fill = (header.timestamp() - c.nextTimestamp) / ticks;
-      }
-      c.started = c.started || samples > 0;
-      const std::uint64_t position = c.gathered + fill;
+      const BlockPlace place = PlaceBlock(c, header.timestamp(), ticks);
+      if (place.overlaps) return false;
       blocks.gathered[slot].push_back({static_cast<std::uint32_t>(at + DataBlockHeader::kSize),
-                                       static_cast<std::uint32_t>(samples), position, start + at});
-      c.gathered = position + static_cast<std::uint64_t>(samples);
-      c.nextTimestamp = header.timestamp() + static_cast<std::uint32_t>(words) * ticks;
+                                       static_cast<std::uint32_t>(samples), place.position, start + at});
+      PassBlock(c, place, header.timestamp(), words, samples, ticks);
     } else if (!blocks.copied.empty() &&
                blocks.copied.back().byteOffset + blocks.copied.back().length == at) {
       blocks.copied.back().length += static_cast<std::uint32_t>(size);

@@ -11,16 +11,9 @@
 #include <vector>
 
 #include "convert/ConversionState.h"
+#include "convert/GatherRules.h"
 
 namespace zentrel {
-
-// One channel's gather state where a window starts.
-struct GatherCursor {
-  std::uint64_t gathered = 0;    // samples gathered before the window, gaps included
-  std::uint64_t blockBytes = 0;  // bytes of the channel's gathered blocks before it
-  std::uint32_t nextTimestamp = 0;
-  bool started = false;          // the channel's first block with samples lies before the window
-};
 
 // Where the gather pass's read percentage grows: after the block ending at offset.
 struct ReadPoint {

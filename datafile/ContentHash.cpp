@@ -68,16 +68,21 @@ bool HashFile(const std::string& path, std::string& hex, std::uint64_t& bytes, s
     error = "can't open " + path;
     return false;
   }
+  if (!HashFile(file, hex, bytes)) {
+    error = "can't read " + path;
+    return false;
+  }
+  return true;
+}
+
+bool HashFile(const InputFile& file, std::string& hex, std::uint64_t& bytes) {
   ContentHash hash;
   constexpr std::size_t kPiece = std::size_t{1} << 20;
   std::vector<std::uint8_t> buffer(kPiece);
   std::uint64_t offset = 0;
   for (;;) {
     const std::int64_t got = file.ReadAt(offset, buffer.data(), buffer.size());
-    if (got < 0) {
-      error = "can't read " + path;
-      return false;
-    }
+    if (got < 0) return false;
     if (got == 0) break;
     hash.Update(buffer.data(), static_cast<std::size_t>(got));
     offset += static_cast<std::uint64_t>(got);

@@ -32,7 +32,11 @@ class ContentHash {
   std::uint64_t bytes_ = 0;
 };
 
+class InputFile;
+
 // Hashes the whole file at path. False, and error set, when it cannot be read.
 bool HashFile(const std::string& path, std::string& hex, std::uint64_t& bytes, std::string& error);
+// The same for an open file, from its first byte; false when it cannot be read.
+bool HashFile(const InputFile& file, std::string& hex, std::uint64_t& bytes);
 
 }  // namespace zentrel

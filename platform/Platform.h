@@ -32,6 +32,10 @@ class File {
   // path, and for anything that is not a regular file (then notAFile, when given,
   // is set): a folder, a pipe or a device is refused without blocking.
   bool OpenForReading(const std::string& path, bool* notAFile = nullptr);
+  // Opens any file but a folder for reading from its start to its end, a pipe
+  // too (then waiting for its writer). False for a folder (with isFolder set) or a
+  // path that cannot be opened.
+  bool OpenStream(const std::string& path, bool& isFolder);
   // Opens path for writing, creating it or cutting an existing file to nothing.
   // A pipe or a device opens too.
   bool OpenForWriting(const std::string& path);
@@ -50,6 +54,9 @@ class File {
   std::int64_t ReadAt(std::uint64_t offset, void* data, std::size_t n) const;
   // Writes all n bytes at offset; false when they could not all be written.
   bool WriteAt(std::uint64_t offset, const void* data, std::size_t n) const;
+  // Reads up to n bytes where the last sequential read ended: the count, 0 at the
+  // end, or -1 on an error.
+  std::int64_t Read(void* data, std::size_t n);
   // Writes all n bytes where the last sequential write ended (for pipes and devices).
   bool Write(const void* data, std::size_t n);
   // Tells the system that n bytes at offset will be read soon (only advice).
@@ -65,6 +72,15 @@ class File {
 
 // A description of the last failed call of this thread (for messages).
 std::string LastErrorText();
+
+// Appends everything the program's standard input holds to text; false on a read
+// error.
+bool ReadStandardInput(std::string& text);
+
+// Whether outputs can be made in the folder path: kUsable, or why not (details
+// in LastErrorText() for kUnreachable and kNotWritable).
+enum class FolderCheck { kUsable, kMissing, kUnreachable, kNotAFolder, kNotWritable };
+FolderCheck CheckOutputFolder(const std::string& path);
 
 // Where an output for path really lands: the file a symbolic link leads to, or
 // path itself. resolved gets that path; regularOrAbsent is true when it names a

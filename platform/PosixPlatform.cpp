@@ -70,6 +70,21 @@ bool File::OpenForReading(const std::string& path, bool* notAFile) {
   return true;
 }
 
+bool File::OpenStream(const std::string& path, bool& isFolder) {
+  Close();
+  isFolder = false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    isFolder = true;
+    ::close(fd);
+    return false;
+  }
+  handle_ = fd;
+  return true;
+}
+
 bool File::OpenForWriting(const std::string& path) {
   Close();
   // 0666 with the user's mask, as any newly made file.
@@ -139,6 +154,20 @@ bool File::WriteAt(std::uint64_t offset, const void* data, std::size_t n) const 
   return true;
 }
 
+namespace {
+
+std::int64_t ReadFrom(int fd, void* data, std::size_t n) {
+  for (;;) {
+    const ssize_t got = ::read(fd, data, std::min(n, kPiece));
+    if (got < 0 && errno == EINTR) continue;
+    return got;
+  }
+}
+
+}  // namespace
+
+std::int64_t File::Read(void* data, std::size_t n) { return handle_ < 0 ? -1 : ReadFrom(Fd(handle_), data, n); }
+
 bool File::Write(const void* data, std::size_t n) {
   if (handle_ < 0) return false;
   const auto* bytes = static_cast<const char*>(data);
@@ -179,6 +208,26 @@ bool File::Close() {
 }
 
 std::string LastErrorText() { return std::strerror(errno); }
+
+bool ReadStandardInput(std::string& text) {
+  char buffer[65536];
+  for (;;) {
+    const std::int64_t got = ReadFrom(STDIN_FILENO, buffer, sizeof buffer);
+    if (got < 0) return false;
+    if (got == 0) return true;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+FolderCheck CheckOutputFolder(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) {
+    return errno == ENOENT ? FolderCheck::kMissing : FolderCheck::kUnreachable;
+  }
+  if (!S_ISDIR(status.st_mode)) return FolderCheck::kNotAFolder;
+  if (::access(path.c_str(), W_OK | X_OK) != 0) return FolderCheck::kNotWritable;
+  return FolderCheck::kUsable;
+}
 
 void ResolveOutputTarget(const std::string& path, std::string& resolved, bool& regularOrAbsent) {
   resolved = path;

@@ -128,6 +128,21 @@ bool File::OpenForReading(const std::string& path, bool* notAFile) {
   return true;
 }
 
+bool File::OpenStream(const std::string& path, bool& isFolder) {
+  Close();
+  isFolder = false;
+  const HANDLE handle = OpenHandle(path, GENERIC_READ, OPEN_EXISTING);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    const DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
+    isFolder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    ::SetLastError(error);
+    return false;
+  }
+  handle_ = Stored(handle);
+  return true;
+}
+
 bool File::OpenForWriting(const std::string& path) {
   Close();
   HANDLE handle = OpenHandle(path, GENERIC_WRITE, CREATE_ALWAYS);
@@ -195,6 +210,21 @@ bool File::WriteAt(std::uint64_t offset, const void* data, std::size_t n) const 
   return true;
 }
 
+namespace {
+
+std::int64_t ReadFrom(HANDLE handle, void* data, std::size_t n) {
+  DWORD got = 0;
+  if (::ReadFile(handle, data, static_cast<DWORD>(std::min(n, kPiece)), &got, nullptr) == 0) {
+    // A pipe whose writer has gone has simply ended.
+    return ::GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+  }
+  return got;
+}
+
+}  // namespace
+
+std::int64_t File::Read(void* data, std::size_t n) { return handle_ == -1 ? -1 : ReadFrom(Handle(handle_), data, n); }
+
 bool File::Write(const void* data, std::size_t n) {
   if (handle_ == -1) return false;
   const auto* bytes = static_cast<const char*>(data);
@@ -234,6 +264,37 @@ std::string LastErrorText() {
     message.pop_back();
   }
   return message.empty() ? "Windows error " + std::to_string(error) : message;
+}
+
+bool ReadStandardInput(std::string& text) {
+  const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  if (input == INVALID_HANDLE_VALUE || input == nullptr) return true;  // none: nothing to read
+  char buffer[65536];
+  for (;;) {
+    const std::int64_t got = ReadFrom(input, buffer, sizeof buffer);
+    if (got < 0) return false;
+    if (got == 0) return true;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+FolderCheck CheckOutputFolder(const std::string& path) {
+  const std::wstring wide = Wide(path);
+  const DWORD attributes = wide.empty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = ::GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FolderCheck::kMissing
+                                                                          : FolderCheck::kUnreachable;
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return FolderCheck::kNotAFolder;
+  // Windows decides by access lists, which only trying tells: a file that goes
+  // away when it is closed.
+  const std::wstring probe = wide + L"\\.zentrel-probe-" + std::to_wstring(::GetCurrentProcessId());
+  const HANDLE handle = ::CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return FolderCheck::kNotWritable;
+  ::CloseHandle(handle);
+  return FolderCheck::kUsable;
 }
 
 void ResolveOutputTarget(const std::string& path, std::string& resolved, bool& regularOrAbsent) {

@@ -9,16 +9,7 @@ build_dir="${ZENTREL_FUZZ_BUILD_DIR:-build-fuzz}"
 seconds="${FUZZ_SECONDS:-60}"
 # clang, with libFuzzer and the sanitizer runtimes (only recommended by Debian's
 # clang, so an install without recommends leaves them out).
-missing=()
-for p in clang libclang-rt-dev; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+scripts/install-deps.sh clang libclang-rt-dev
 CXX=clang++ CC=clang cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DZENTREL_FUZZ=ON -DZENTREL_SANITIZE=ON -DZENTREL_BUILD_APP=OFF -DZENTREL_BUILD_TESTS=OFF \
     -DZENTREL_BUILD_BENCHMARKS=OFF >/dev/null

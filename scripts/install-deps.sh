@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Zentrel needs to build and test, when they are missing.
-# (clang, for the fuzz targets only, is installed by scripts/fuzz.sh; the package
-# check's tools by scripts/package-check.sh.)
+# Installs the Debian packages Zentrel needs to build and test, when they are missing;
+# with package names, those instead (the other scripts install their own tools so:
+# clang for the fuzz targets, the package check's tools, Slurm for the cluster check).
+#
+#   scripts/install-deps.sh [PACKAGE...]
 set -euo pipefail
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
           nlohmann-json3-dev libxxhash-dev
           qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev xauth help2man)
+if [ $# -gt 0 ]; then
+  packages=("$@")
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

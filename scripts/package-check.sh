@@ -18,16 +18,7 @@ sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
 
-tools=(dpkg-dev file help2man lintian desktop-file-utils appstream shared-mime-info)
-missing=()
-for p in "${tools[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+scripts/install-deps.sh dpkg-dev file help2man lintian desktop-file-utils appstream shared-mime-info
 
 if dpkg-query -W -f='${Status}' zentrel 2>/dev/null | grep -q "install ok installed"; then
   fail "a zentrel package is installed already; remove it first"

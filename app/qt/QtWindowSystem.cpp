@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QStandardPaths>
 #include <QFileInfo>
+#include <QMetaObject>
 #include <QMessageBox>
 #include <QStringList>
 #include <QTimer>
@@ -198,6 +199,12 @@ void QtWindowSystem::LowerBusyCursor() {
 }
 
 void QtWindowSystem::PumpEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void QtWindowSystem::PostToWindowThread(std::function<void()> task) {
+  // A queued call on the application object runs in the thread that owns it: the
+  // window's.
+  QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task), Qt::QueuedConnection);
+}
 
 ResponseView* QtWindowSystem::CreateResponseWindow(ResponseViewEvents& events, DialogWindow* owner) {
   auto* ownerWindow = dynamic_cast<QtDialog*>(owner);

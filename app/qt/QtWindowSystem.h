@@ -32,6 +32,7 @@ class QtWindowSystem : public WindowSystem {
   void RaiseBusyCursor() override;
   void LowerBusyCursor() override;
   void PumpEvents() override;
+  void PostToWindowThread(std::function<void()> task) override;
   // The window is a child of owner's window, which destroys it; null without an owner.
   ResponseView* CreateResponseWindow(ResponseViewEvents& events, DialogWindow* owner) override;
 

@@ -100,14 +100,56 @@ template <int L, int W, class Unit = void>
       next[g] = x;
     }
     for (std::size_t k = 0; k < count; ++k) {
-      // The stage's states of the L lanes, as G vectors.
-      V s1[G];
-      V s2[G];
-      std::memcpy(s1, lanes.s1 + k * L, sizeof s1);
-      std::memcpy(s2, lanes.s2 + k * L, sizeof s2);
-      SweepStagePair<V, double, G>(stages.stage[k], stages.limits[k], s1, s2, u1, u0);
-      std::memcpy(lanes.s1 + k * L, s1, sizeof s1);
-      std::memcpy(lanes.s2 + k * L, s2, sizeof s2);
+      // The stage arithmetic of SweepStagePair, with the stage's kind chosen once
+      // for all groups and each group's states going straight from the lanes into
+      // registers and back (staged in local arrays they cost a copy each).
+      const SweepStage& stage = stages.stage[k];
+      double* p1 = lanes.s1 + k * L;
+      double* p2 = lanes.s2 + k * L;
+      switch (stage.kind) {
+        case SweepStageKind::Lowpass: {
+          const double c = stage.c;
+#pragma GCC unroll 8
+          for (int g = 0; g < G; ++g) {
+            V s1;
+            std::memcpy(&s1, p1 + g * W, sizeof s1);
+            LowpassNext(c, u1[g], s1);
+            LowpassNext(c, u0[g], s1);
+            std::memcpy(p1 + g * W, &s1, sizeof s1);
+          }
+          break;
+        }
+        case SweepStageKind::Highpass: {
+          const double c = stage.c;
+#pragma GCC unroll 8
+          for (int g = 0; g < G; ++g) {
+            V s1;
+            V s2;
+            std::memcpy(&s1, p1 + g * W, sizeof s1);
+            std::memcpy(&s2, p2 + g * W, sizeof s2);
+            HighpassNext(c, u1[g], s1, s2);
+            HighpassNext(c, u0[g], s1, s2);
+            std::memcpy(p1 + g * W, &s1, sizeof s1);
+            std::memcpy(p2 + g * W, &s2, sizeof s2);
+          }
+          break;
+        }
+        case SweepStageKind::Section: {
+          const SectionTaps<double> taps{stage.b0, stage.b1, stage.b2, stage.a1, stage.a2};
+#pragma GCC unroll 8
+          for (int g = 0; g < G; ++g) {
+            V s1;
+            V s2;
+            std::memcpy(&s1, p1 + g * W, sizeof s1);
+            std::memcpy(&s2, p2 + g * W, sizeof s2);
+            SectionNext(taps, u1[g], s1, s2);
+            SectionNext(taps, u0[g], s1, s2);
+            std::memcpy(p1 + g * W, &s1, sizeof s1);
+            std::memcpy(p2 + g * W, &s2, sizeof s2);
+          }
+          break;
+        }
+      }
     }
 #pragma GCC unroll 8
     for (int g = 0; g < G; ++g) {

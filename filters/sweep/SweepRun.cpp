@@ -26,7 +26,7 @@ inline bool Same(double a, double b) {
 // One step of a stage: the pair (u1, u0) in reverse-time order becomes its output.
 // With kGuarded, products that may meet subnormal numbers go through integers.
 template <bool kGuarded>
-inline void Step(const SweepStage& st, const SweepStageLimits& lim, double& s1, double& s2,
+[[gnu::always_inline]] inline void Step(const SweepStage& st, const SweepStageLimits& lim, double& s1, double& s2,
                  double& u1, double& u0) {
   if constexpr (kGuarded) {
     Guarded g1{s1}, g2{s2}, v1{u1}, v0{u0};

@@ -64,7 +64,9 @@ template <class C>
 // One step of the sweep through one stage, for G independent sets of values side
 // by side: the oversampled pair u1[g], u0[g] (u1 first, as reverse time runs)
 // becomes the stage's output pair; s1[g] and s2[g] are the stage's states (see
-// SweepLanes). Every path of the sweep runs its stages through this.
+// SweepLanes). The scalar and guarded paths of the sweep run their stages through
+// this; the vector kernel (SweepKernel.h) calls the same arithmetic, choosing the
+// stage's kind once for all its groups.
 template <class N, class C = double, int G = 1>
 [[gnu::always_inline]] inline void SweepStagePair(const SweepStage& st, const SweepStageLimits& lim, N* s1,
                                                   N* s2, N* u1, N* u0) {

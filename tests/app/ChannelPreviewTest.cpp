@@ -237,6 +237,29 @@ TEST(AlignSamplesTest, SettingsThatCannotBeBuiltGiveTheChainsMessage) {
   EXPECT_TRUE(aligned.empty());
 }
 
+// A newer choice stops the work in hand: nothing is kept and nothing is said.
+TEST_F(ChannelPreviewTest, CancelledWorkEndsWithoutAResultOrAMessage) {
+  const std::string path = Write(testing::ShortRecording({{0, "FP01", 1000}}), "cancel.kdr");
+  const auto always = [] { return true; };
+  GatheredChannel gathered;
+  std::string error = "earlier";
+  EXPECT_FALSE(GatherChannel(path, 0, gathered, error, UINT64_MAX, always));
+  EXPECT_TRUE(error.empty()) << error;
+  EXPECT_TRUE(gathered.samples.empty());
+
+  ASSERT_TRUE(GatherChannel(path, 0, gathered, error)) << error;
+  std::vector<std::int16_t> aligned;
+  error = "earlier";
+  EXPECT_FALSE(AlignSamples(gathered.samples, PresetSettings(0), gathered.slowRate, aligned, error, always));
+  EXPECT_TRUE(error.empty()) << error;
+  EXPECT_TRUE(aligned.empty());
+  // Asked but never cancelling: the same samples as without the question.
+  std::vector<std::int16_t> plain;
+  ASSERT_TRUE(AlignSamples(gathered.samples, PresetSettings(0), gathered.slowRate, plain, error)) << error;
+  ASSERT_TRUE(AlignSamples(gathered.samples, PresetSettings(0), gathered.slowRate, aligned, error, [] { return false; }));
+  EXPECT_EQ(aligned, plain);
+}
+
 TEST(PreviewSpans, OfferATenthOfASecondToTenSeconds) {
   EXPECT_EQ(PreviewSpanTexts(), (std::vector<std::string>{"0.1 s", "0.2 s", "0.5 s", "1 s", "2 s", "5 s", "10 s"}));
   EXPECT_EQ(PreviewSpanTexts()[kDefaultPreviewSpan], "1 s");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace zentrel::app::testing {
 
@@ -409,6 +410,27 @@ void FakeWindowSystem::PumpEvents() {
   if (onPump && main_) {
     onPump(*main_);
   }
+}
+
+void FakeWindowSystem::PostToWindowThread(std::function<void()> task) {
+  {
+    std::lock_guard<std::mutex> lock(postedMutex_);
+    posted_.push_back(std::move(task));
+  }
+  postedArrived_.notify_all();
+}
+
+int FakeWindowSystem::RunPosted(double seconds) {
+  std::vector<std::function<void()>> tasks;
+  {
+    std::unique_lock<std::mutex> lock(postedMutex_);
+    postedArrived_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return !posted_.empty(); });
+    tasks.swap(posted_);
+  }
+  for (std::function<void()>& task : tasks) {
+    task();
+  }
+  return static_cast<int>(tasks.size());
 }
 
 std::vector<std::string> FakeWindowSystem::MessageTexts() const {

@@ -6,7 +6,9 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -178,6 +180,12 @@ class FakeWindowSystem : public WindowSystem {
   void RaiseBusyCursor() override;
   void LowerBusyCursor() override;
   void PumpEvents() override;
+  // Queues task; it runs only when the test asks (RunPosted), as the event loop
+  // would run it later.
+  void PostToWindowThread(std::function<void()> task) override;
+  // Waits up to seconds for posted work, then runs everything posted so far. The
+  // number of tasks run.
+  int RunPosted(double seconds = 30.0);
   ResponseView* CreateResponseWindow(ResponseViewEvents& events, DialogWindow* owner) override;
 
   // Scripts: what the user does in the next modal window of a template, what the
@@ -214,6 +222,9 @@ class FakeWindowSystem : public WindowSystem {
 
  private:
   std::unique_ptr<FakeWindow> main_;
+  std::mutex postedMutex_;
+  std::condition_variable postedArrived_;
+  std::vector<std::function<void()>> posted_;
 };
 
 // A chosen single file as the open dialog returns it.

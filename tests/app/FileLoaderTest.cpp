@@ -154,7 +154,7 @@ TEST_F(FileLoaderTest, ConvertAndSaveWritesTheOutputAndReportsIt) {
     EXPECT_EQ(window->IsEnabled(id), id != ids::kPresetList) << "control " << id << " after the conversion";
   }
   EXPECT_EQ(system.busy, 0);
-  EXPECT_EQ(window->Control(ids::kProgressBar).position, 1);
+  EXPECT_EQ(window->Control(ids::kProgressBar).position, 100);  // the streaming engine's end
 }
 
 TEST_F(FileLoaderTest, AFailedConversionKeepsTheStageItStoppedAtInTheStatusLine) {

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QChartView>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLabel>
 #include <QLineSeries>
@@ -112,8 +113,19 @@ TEST(QtResponseWindowTest, FollowsTheMainWindowAndPreviewsTheLoadedFile) {
     presets->hidePopup();
     ExpectSeriesOf(*window, 6, 1000);
 
-    // The preview: the two channels at the file's rate, one second of each.
+    // The preview: the two channels at the file's rate, one second of each. The
+    // channel is prepared off the window's thread: the window says so at once and
+    // shows the channel when the work reports back through the event loop.
     window->Tabs()->setCurrentIndex(1);
+    const FilterResponseWindow& response = dynamic_cast<ZentrelDlg&>(main.Handler()).Response();
+    EXPECT_TRUE(response.Preparing());
+    EXPECT_TRUE(window->PreviewMessage()->isVisible());
+    EXPECT_EQ(window->PreviewMessage()->text().toStdString(), "Preparing the preview of Channel 1 (FP01)...");
+    QDeadlineTimer deadline(30000);
+    while (response.Preparing() && !deadline.hasExpired()) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    ASSERT_FALSE(response.Preparing());
     EXPECT_EQ(window->ChannelList()->count(), 2);
     EXPECT_EQ(window->ChannelList()->itemText(1).toStdString(), "Channel 2 (FP02)");
     EXPECT_EQ(window->SpanList()->currentText().toStdString(), "1 s");
@@ -128,7 +140,7 @@ TEST(QtResponseWindowTest, FollowsTheMainWindowAndPreviewsTheLoadedFile) {
     EXPECT_EQ(slider->maximum(), 6000 - 500);
     slider->setValue(2000);
     const QList<QPointF> aligned = window->AlignedSeries()->points();
-    const PreviewSegment& segment = dynamic_cast<ZentrelDlg&>(main.Handler()).Response().Preview().segment;
+    const PreviewSegment& segment = response.Preview().segment;
     ASSERT_EQ(aligned.size(), 500);
     EXPECT_EQ(segment.first, 2000u);
     for (qsizetype i = 0; i < aligned.size(); ++i) {

@@ -175,7 +175,7 @@ TEST_F(QtWindowTest, LoadsConvertsAndSelectsChannelsAndPicturesTheWindows) {
 
     ControlOf<QPushButton>(main, ids::kConvertAndSave)->click();
     EXPECT_EQ(TextOf(main, ids::kStatusLine), "Ready");
-    EXPECT_EQ(ControlOf<QProgressBar>(main, ids::kProgressBar)->value(), 1);
+    EXPECT_EQ(ControlOf<QProgressBar>(main, ids::kProgressBar)->value(), 100);
     EXPECT_TRUE(main.Control(ids::kLoadFile)->isEnabled());
     EXPECT_TRUE(main.Control(ids::kPresetList)->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);

@@ -14,6 +14,7 @@
 #include "filters/ChainResponse.h"
 #include "tests/app/FakeWindowSystem.h"
 #include "tests/app/Fixtures.h"
+#include "tools/kdrgen/KdrBuilder.h"
 
 namespace zentrel::app {
 namespace {
@@ -66,6 +67,12 @@ class ResponseWindowTest : public ::testing::Test {
     system.fileAnswers.push_back(OneFile(path));
     ASSERT_TRUE(window->Click(ids::kLoadFile));
     ASSERT_EQ(window->Text(ids::kFileLabel), path.substr(path.rfind('/') + 1));
+  }
+  // Lets the preview's work finish and reach the window, as its event loop would.
+  void Settle() {
+    while (dlg.Response().Preparing()) {
+      ASSERT_GT(system.RunPosted(), 0) << "the preview was never prepared";
+    }
   }
   std::string Fixture(const std::string& name, std::vector<gen::SlowChannelPlan> channels) {
     gen::RecordingPlan plan = testing::ShortRecording(std::move(channels));
@@ -250,9 +257,12 @@ TEST_F(ResponseWindowTest, ThePreviewSaysWhatIsMissing) {
   EXPECT_EQ(view.preview.message, "The loaded file has no slow channel that a conversion aligns.");
 
   Load(Fixture("ok.kdr", {{0, "FP01", 1000}}));
+  EXPECT_EQ(view.preview.message, "Preparing the preview of Channel 1 (FP01)...");
+  Settle();
   EXPECT_TRUE(view.preview.message.empty()) << view.preview.message;
   ASSERT_TRUE(window->Click(ids::kArbitraryMode));
   ASSERT_TRUE(window->Type(ids::kLowpassFreq, "1500"));
+  Settle();
   EXPECT_EQ(view.preview.message, kLowpassError);
   EXPECT_TRUE(view.preview.segment.aligned.empty());
   EXPECT_TRUE(system.messages.empty());
@@ -274,6 +284,7 @@ TEST_F(ResponseWindowTest, ThePreviewShowsTheConversionsAlignedChannelAndKeepsIt
   FakeResponseView& view = Open();
   EXPECT_EQ(dlg.Response().Gatherings(), 0);  // nothing is read while the plots are in front
   view.ChooseTab(ResponseTab::Preview);
+  Settle();
   const PreviewPicture& preview = view.preview;
   EXPECT_EQ(preview.channels, (std::vector<std::string>{"Channel 1 (FP01)", "Channel 2 (FP02)"}));
   EXPECT_EQ(preview.channel, 0);
@@ -283,6 +294,7 @@ TEST_F(ResponseWindowTest, ThePreviewShowsTheConversionsAlignedChannelAndKeepsIt
 
   view.ChooseChannel(1);
   view.ChooseSpan(2);  // 0.5 s
+  Settle();
   EXPECT_EQ(dlg.Response().Gatherings(), 2);
   EXPECT_EQ(dlg.Response().Alignments(), 2);
   view.MoveSlider(120);
@@ -314,8 +326,10 @@ TEST_F(ResponseWindowTest, ThePreviewShowsTheConversionsAlignedChannelAndKeepsIt
   ASSERT_TRUE(window->Click(ids::kBreakoutBoard));
   EXPECT_EQ(dlg.Response().Alignments(), 2);
   view.ChooseTab(ResponseTab::Preview);
+  Settle();
   EXPECT_EQ(dlg.Response().Alignments(), 3);
   ASSERT_TRUE(window->Click(ids::kHeadstageStandardAC));
+  Settle();
   EXPECT_EQ(dlg.Response().Alignments(), 4);
   EXPECT_EQ(dlg.Response().Gatherings(), 2);
   bool asWritten = true;
@@ -324,6 +338,85 @@ TEST_F(ResponseWindowTest, ThePreviewShowsTheConversionsAlignedChannelAndKeepsIt
   }
   EXPECT_FALSE(asWritten);  // written with the board, shown with the AC headstage instead
   EXPECT_EQ(system.busy, 0);
+}
+
+// The channel is prepared off the window's thread: every choice returns at once
+// with the window saying what is being prepared, the window keeps answering, and
+// only the newest choice's work reaches the picture.
+TEST_F(ResponseWindowTest, TheWindowAnswersWhileAChannelIsPreparedAndTheNewestChoiceWins) {
+  gen::RecordingPlan plan = testing::ShortRecording({{0, "FP01", 1000}, {1, "FP02", 1000}});
+  plan.seconds = 600.0;
+  const std::string path = testing::WriteFixture(plan, folder.Path("long.kdr"));
+  Load(path);
+  FakeResponseView& view = Open();
+  view.ChooseTab(ResponseTab::Preview);
+  EXPECT_TRUE(dlg.Response().Preparing());
+  EXPECT_EQ(view.preview.message, "Preparing the preview of Channel 1 (FP01)...");
+  EXPECT_TRUE(view.preview.segment.aligned.empty());
+
+  view.ChooseChannel(1);
+  EXPECT_EQ(view.preview.message, "Preparing the preview of Channel 2 (FP02)...");
+  ASSERT_TRUE(window->Click(ids::kBreakoutBoard));
+  EXPECT_EQ(view.preview.message, "Preparing the preview of Channel 2 (FP02)...");
+  view.MoveSlider(5000);  // nothing to move yet: no new work
+  // Each choice started work of its own; channel 2 is not gathered yet when the
+  // board is switched on, so the newest work gathers it too.
+  EXPECT_EQ(dlg.Response().Gatherings(), 3);
+  EXPECT_EQ(dlg.Response().Alignments(), 3);
+  Settle();
+  ASSERT_TRUE(view.preview.message.empty()) << view.preview.message;
+  EXPECT_NE(view.preview.caption.find("Channel 2 (FP02)"), std::string::npos) << view.preview.caption;
+  EXPECT_EQ(system.RunPosted(0.2), 0) << "cancelled work reported back";
+
+  // What is shown is channel 2 aligned with the board, as the conversion writes it.
+  view.MoveSlider(300000);
+  ASSERT_TRUE(window->Click(ids::kConvertAndSave));
+  const std::vector<std::int16_t> written = testing::ContinuousSamplesOf(folder.Path("long-aligned.kdr"), 1);
+  const PreviewSegment& segment = view.preview.segment;
+  ASSERT_EQ(segment.first, 300000u);
+  ASSERT_EQ(segment.aligned.size(), 1000u);
+  for (std::size_t i = 0; i < segment.aligned.size(); ++i) {
+    ASSERT_EQ(segment.aligned[i].y, written[segment.first + i]) << i;
+  }
+  EXPECT_EQ(dlg.Response().Alignments(), 3);
+  EXPECT_EQ(system.busy, 0);
+}
+
+// A damaged timestamp that turns a few samples into a channel of millions or
+// billions: the preview weighs it against the conversion's memory limit before
+// asking for any of it, and refuses it with the message of the conversion's check.
+TEST_F(ResponseWindowTest, ADamagedChannelTooLargeToHoldIsRefusedWithTheMemoryMessage) {
+  struct Case {
+    const char* name;
+    std::uint32_t jump;  // ticks (samples) between the channel's two blocks
+    std::uint64_t memoryLimit;
+  };
+  const Case cases[] = {
+      {"beyond-any-limit", 0xF0000000u, UINT64_MAX},
+      {"beyond-the-limit", 50000000u, 256u << 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gen::KdrBuilder b;
+    b.fileHeader().setFastRate(1000);
+    b.AddSlowHeader(0, "FP01", 1000);
+    const std::vector<std::int16_t> samples(100, 7);
+    b.AddContinuousBlock(0, 0, samples);
+    b.AddContinuousBlock(0, c.jump, samples);
+    const std::string path = folder.Path(std::string(c.name) + ".kdr");
+    std::string error;
+    ASSERT_TRUE(b.WriteTo(path, error)) << error;
+
+    Load(path);
+    dlg.Conversion().SetMemoryLimit(c.memoryLimit);
+    FakeResponseView& view = Open();
+    view.ChooseTab(ResponseTab::Preview);
+    Settle();
+    EXPECT_EQ(view.preview.message, "Error: out of memory (3)");
+    EXPECT_TRUE(view.preview.segment.aligned.empty());
+    EXPECT_TRUE(system.messages.empty());
+    view.ChooseTab(ResponseTab::Response);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // list, and usage errors with exit status 2.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <sstream>
 
 #include "cli/CommandLine.h"
@@ -44,6 +46,43 @@ TEST(CommandLine, EveryOptionReachesTheRequest) {
   EXPECT_TRUE(r.quiet);
   EXPECT_EQ(r.files, std::vector<std::string>{"in.kdr"});
   EXPECT_TRUE(p.err.empty());
+}
+
+TEST(CommandLine, ManyFilesOptionsReachTheRequest) {
+  const std::string dir = ::testing::TempDir();
+  const std::string list = dir + "/zentrel-commandline-list.txt";
+  {
+    std::ofstream file(list);
+    file << "b.kdr\n\nc.kdr\n";
+  }
+  const Parsed p =
+      Parse({"a.kdr", "--files-from", list, "--output-dir", dir, "--skip-existing", "--parallel-files", "3"});
+  std::remove(list.c_str());
+  ASSERT_TRUE(p.outcome.request.has_value()) << p.err;
+  const AlignRequest& r = *p.outcome.request;
+  EXPECT_EQ(r.files, (std::vector<std::string>{"a.kdr", "b.kdr", "c.kdr"}));
+  EXPECT_EQ(r.outputDir, std::optional<std::string>(dir));
+  EXPECT_TRUE(r.skipExisting);
+  EXPECT_EQ(r.parallelFiles, 3);
+
+  const Parsed plain = Parse({"a.kdr"});
+  ASSERT_TRUE(plain.outcome.request.has_value());
+  EXPECT_FALSE(plain.outcome.request->outputDir);
+  EXPECT_FALSE(plain.outcome.request->skipExisting);
+  EXPECT_EQ(plain.outcome.request->parallelFiles, 1);
+}
+
+TEST(CommandLine, OutputTakesOneFileAlsoFromAList) {
+  const std::string list = ::testing::TempDir() + "/zentrel-commandline-two.txt";
+  {
+    std::ofstream file(list);
+    file << "b.kdr\n";
+  }
+  const Parsed p = Parse({"-o", "x.kdr", "a.kdr", "--files-from", list});
+  std::remove(list.c_str());
+  EXPECT_FALSE(p.outcome.request.has_value());
+  EXPECT_EQ(p.outcome.exitCode, kExitUsage);
+  EXPECT_NE(p.err.find("-o/--output takes exactly one FILE"), std::string::npos) << p.err;
 }
 
 TEST(CommandLine, DefaultsWithSeveralFiles) {

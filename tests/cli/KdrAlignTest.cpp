@@ -7,45 +7,13 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "KdrAlignProcess.h"
 #include "KdrTestSupport.h"
 #include "convert/PreampPresets.h"
 #include "tools/kdrgen/Recording.h"
 
 namespace zentrel::test {
 namespace {
-
-struct RunResult {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) {
-    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  }
-  return quoted + "'";
-}
-
-std::string ReadText(const std::string& path) {
-  const std::vector<std::uint8_t> bytes = ReadBytes(path);
-  return {bytes.begin(), bytes.end()};
-}
-
-// Runs kdr-align in folder with args; standard output and error are files, so
-// standard error is not a terminal.
-RunResult RunKdrAlign(const ScratchFolder& folder, const std::vector<std::string>& args) {
-  std::string command = "cd " + Quoted(folder.Path("")) + " && " + Quoted(KDR_ALIGN_PATH);
-  for (const std::string& arg : args) command += " " + Quoted(arg);
-  command += " > " + Quoted(folder.Path("stdout.txt")) + " 2> " + Quoted(folder.Path("stderr.txt"));
-  const int status = std::system(command.c_str());
-  RunResult result;
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.out = ReadText(folder.Path("stdout.txt"));
-  result.err = ReadText(folder.Path("stderr.txt"));
-  return result;
-}
 
 // Channels 1-4 and 9-12 at 1000 Hz, 17 at 5000 Hz and 32 switched off (as users
 // number them), with gaps and every harmless oddity of the format.
@@ -85,7 +53,7 @@ TEST_P(KdrAlignOptions, OutputIsTheModelsForTheseSettings) {
   WriteSample(folder, "rec.kdr");
   std::vector<std::string> args = c.args;
   args.push_back("rec.kdr");
-  const RunResult run = RunKdrAlign(folder, args);
+  const AlignRun run = KdrAlign(folder, args);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, "rec.kdr: Output file written as rec-aligned.kdr.\n");
   EXPECT_EQ(run.out, "");
@@ -147,7 +115,7 @@ TEST(KdrAlign, OutputOption) {
   ScratchFolder folder;
   WriteSample(folder, "rec.kdr");
   std::filesystem::create_directory(folder.Path("out"));
-  const RunResult run = RunKdrAlign(folder, {"--output", "out/aligned.kdr", "rec.kdr"});
+  const AlignRun run = KdrAlign(folder, {"--output", "out/aligned.kdr", "rec.kdr"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, "rec.kdr: Output file written as out/aligned.kdr.\n");
   EXPECT_FALSE(FileExists(folder.Path("rec-aligned.kdr")));
@@ -159,7 +127,7 @@ TEST(KdrAlign, OutputOption) {
 TEST(KdrAlign, ListedChannelsTheFileCannotAlignAreNamed) {
   ScratchFolder folder;
   WriteSample(folder, "rec.kdr");
-  const RunResult run = RunKdrAlign(folder, {"--channels", "1,5,17", "rec.kdr"});
+  const AlignRun run = KdrAlign(folder, {"--channels", "1,5,17", "rec.kdr"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err,
             "rec.kdr: channel 5 is not a slow channel of this file; ignored.\n"
@@ -173,7 +141,7 @@ TEST(KdrAlign, ListedChannelsTheFileCannotAlignAreNamed) {
 TEST(KdrAlign, SettingsTheFileRateRefuses) {
   ScratchFolder folder;
   WriteSample(folder, "rec.kdr");
-  const RunResult run = RunKdrAlign(folder, {"--lowpass", "butterworth:4:1500", "rec.kdr"});
+  const AlignRun run = KdrAlign(folder, {"--lowpass", "butterworth:4:1500", "rec.kdr"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err,
             "rec.kdr: There was an error in the preamp lowpass filter definition - please check values and retry.\n"
@@ -184,7 +152,7 @@ TEST(KdrAlign, BatchGoesOnAfterAFailureAndCountsSuccesses) {
   ScratchFolder folder;
   WriteSample(folder, "a.kdr", 1);
   WriteSample(folder, "c.kdr", 3);
-  const RunResult run = RunKdrAlign(folder, {"-q", "a.kdr", "missing.kdr", "c.kdr"});
+  const AlignRun run = KdrAlign(folder, {"-q", "a.kdr", "missing.kdr", "c.kdr"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err,
             "a.kdr: Output file written as a-aligned.kdr.\n"
@@ -198,7 +166,7 @@ TEST(KdrAlign, BatchGoesOnAfterAFailureAndCountsSuccesses) {
         << name;
   }
 
-  const RunResult allGood = RunKdrAlign(folder, {"a.kdr", "c.kdr"});
+  const AlignRun allGood = KdrAlign(folder, {"a.kdr", "c.kdr"});
   EXPECT_EQ(allGood.exitCode, 0);
   EXPECT_NE(allGood.err.find("\n2 of 2 files were processed successfully.\n"), std::string::npos) << allGood.err;
   // Without a terminal there is no progress line.
@@ -211,7 +179,7 @@ TEST(KdrAlign, InputIsNeverTheOutput) {
   std::filesystem::create_symlink(folder.Path("rec.kdr"), folder.Path("link.kdr"));
   const std::vector<std::uint8_t> before = ReadBytes(folder.Path("rec.kdr"));
   for (const char* output : {"rec.kdr", "./rec.kdr", "link.kdr"}) {
-    const RunResult run = RunKdrAlign(folder, {"-o", output, "rec.kdr"});
+    const AlignRun run = KdrAlign(folder, {"-o", output, "rec.kdr"});
     EXPECT_EQ(run.exitCode, 1) << output;
     EXPECT_EQ(run.err, "rec.kdr: Error: the output file is the input file rec.kdr - choose another output name!\n")
         << output;
@@ -232,7 +200,7 @@ TEST(KdrAlign, UsageErrorsWriteNothing) {
       {},
   };
   for (const auto& args : cases) {
-    const RunResult run = RunKdrAlign(folder, args);
+    const AlignRun run = KdrAlign(folder, args);
     EXPECT_EQ(run.exitCode, 2) << ::testing::PrintToString(args);
     EXPECT_NE(run.err.find("kdr-align: "), std::string::npos) << run.err;
     EXPECT_FALSE(FileExists(folder.Path("rec-aligned.kdr")));
@@ -242,10 +210,10 @@ TEST(KdrAlign, UsageErrorsWriteNothing) {
 
 TEST(KdrAlign, HelpAndVersion) {
   ScratchFolder folder;
-  const RunResult help = RunKdrAlign(folder, {"--help"});
+  const AlignRun help = KdrAlign(folder, {"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("--channels"), std::string::npos);
-  const RunResult version = RunKdrAlign(folder, {"--version"});
+  const AlignRun version = KdrAlign(folder, {"--version"});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out.rfind("kdr-align ", 0), 0u) << version.out;
 }

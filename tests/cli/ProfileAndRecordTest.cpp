@@ -7,32 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "KdrAlignProcess.h"
 #include "KdrTestSupport.h"
 #include "tools/kdrgen/Recording.h"
 
 namespace zentrel::test {
 namespace {
-
-struct AlignRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-std::string ReadText(const std::string& path) {
-  const std::vector<std::uint8_t> bytes = ReadBytes(path);
-  return {bytes.begin(), bytes.end()};
-}
-
-void WriteText(const std::string& path, const std::string& text) {
-  ::zentrel::testing::WriteAll(path, std::vector<std::uint8_t>(text.begin(), text.end()));
-}
 
 class ProfileAndRecord : public ::testing::Test {
  protected:
@@ -43,17 +23,7 @@ class ProfileAndRecord : public ::testing::Test {
     ASSERT_TRUE(gen::WriteRecording(plan, folder.Path("day.kdr"), error)) << error;
   }
 
-  AlignRun KdrAlign(const std::vector<std::string>& args) {
-    std::string command = "cd " + Quoted(folder.Folder()) + " && " + Quoted(KDR_ALIGN_PATH);
-    for (const std::string& arg : args) command += " " + Quoted(arg);
-    command += " > " + Quoted(folder.Path("stdout.txt")) + " 2> " + Quoted(folder.Path("stderr.txt"));
-    const int status = std::system(command.c_str());
-    AlignRun run;
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = ReadText(folder.Path("stdout.txt"));
-    run.err = ReadText(folder.Path("stderr.txt"));
-    return run;
-  }
+  AlignRun KdrAlign(const std::vector<std::string>& args) { return test::KdrAlign(folder, args); }
 
   ScratchFolder folder;
 };

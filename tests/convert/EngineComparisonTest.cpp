@@ -1,11 +1,13 @@
 // The streaming engine against the reference engine: for generated recordings with
 // every feature and fault of the generator, every preset and stage of the chain and
-// several channel selections, both must give the same result, the same messages,
-// the same feedback (status texts and progress) event for event, the same output
-// file to the byte after a successful run and none after a failed one, and the same
-// per-file tables, with one worker or several and with windows of any size.
+// several channel selections, both must give the same result, the same messages
+// and status texts in the same order, the same output file to the byte after a
+// successful run and none after a failed one, and the same per-file tables, with
+// one worker or several and with windows of any size. The streaming engine's
+// percentage is its own: it only grows, and reaches 100 when the run succeeds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -39,7 +41,8 @@ std::string Describe(const EngineOptions& o) {
 // Everything a run shows and leaves behind.
 struct RunRecord {
   int result = 0;
-  std::vector<std::string> events;
+  std::vector<std::string> events;  // all but the percentages and the pumping points
+  std::vector<int> positions;
   std::vector<std::uint8_t> output;
   bool outputExists = false;
   std::vector<std::string> tables;
@@ -102,7 +105,12 @@ RunRecord Convert(const std::string& input, const std::string& output, const Fil
     if (select) select(converter.State());
     record.result = converter.ConvertFile(false);
   }
-  for (const auto& e : feedback.events) record.events.push_back(EventText(e));
+  for (const auto& e : feedback.events) {
+    if (e.kind != RecordingFeedback::Kind::Progress && e.kind != RecordingFeedback::Kind::Pump) {
+      record.events.push_back(EventText(e));
+    }
+  }
+  record.positions = feedback.positions;
   record.outputExists = FileExists(output);
   if (record.outputExists) record.output = ReadBytes(output);
   if (record.result == 0) record.tables = Tables(converter.State());
@@ -132,6 +140,13 @@ RunRecord ExpectEnginesAgree(const std::string& input, const FilterSettings& set
     const RunRecord fast = Convert(input, output, settings, select, options);
     EXPECT_EQ(fast.result, reference.result);
     EXPECT_EQ(fast.events, reference.events);
+    EXPECT_EQ(std::adjacent_find(fast.positions.begin(), fast.positions.end(), std::greater_equal<>()),
+              fast.positions.end())
+        << ::testing::PrintToString(fast.positions);
+    if (fast.result == 0) {
+      EXPECT_TRUE(!fast.positions.empty() && fast.positions.back() == 100)
+          << ::testing::PrintToString(fast.positions);
+    }
     EXPECT_EQ(fast.outputExists, fast.result == 0);
     EXPECT_TRUE(fast.output == reference.output) << FirstDifference(fast.output, reference.output);
     EXPECT_EQ(fast.tables, reference.tables);

@@ -134,11 +134,14 @@ TEST(Feedback, FrequenciesReadByTheWindowAreUsed) {
 // Positions during the gather pass: the read percentage each time it grows, each
 // followed by a message-pumping point; then 1, and per channel 1, 95 and the
 // writer's count.
+// The step-by-step passes' positions: read percentages, then per channel 1 and 95
+// around the alignment and the writer's count.
 TEST(Feedback, ProgressPositionsAndPumpingPoints) {
   ScratchFolder folder;
   const std::string input = TwoChannelFile(folder);
   RecordingFeedback feedback;
   Converter converter(feedback);
+  converter.SetEngine(ConversionEngine::Reference);
   ASSERT_EQ(LoadAndConvert(converter, input, true), 0);
 
   const std::vector<std::uint8_t> bytes = ReadBytes(input);
@@ -172,6 +175,47 @@ TEST(Feedback, ProgressPositionsAndPumpingPoints) {
     }
   }
   EXPECT_EQ(feedback.pumps, gatherUpdates + 3);
+}
+
+// The streaming engine shows the same status texts in the same order, spread over
+// its own work, with a percentage that only grows from where the bar stood to 100,
+// and a pumping point at every report of its work.
+TEST(Feedback, StreamingShowsTheSameStatusesWithAGrowingPercentage) {
+  ScratchFolder folder;
+  const std::string input = TwoChannelFile(folder);
+  const auto statuses = [](const RecordingFeedback& feedback) {
+    std::vector<std::string> texts;
+    for (const auto& e : feedback.events) {
+      if (e.kind == Kind::Status) texts.push_back(e.text);
+    }
+    return texts;
+  };
+  RecordingFeedback reference;
+  Converter stepByStep(reference);
+  stepByStep.SetEngine(ConversionEngine::Reference);
+  ASSERT_EQ(LoadAndConvert(stepByStep, input, true), 0);
+
+  for (const std::uint64_t windowBytes : {std::uint64_t{1}, std::uint64_t{8} << 20}) {
+    SCOPED_TRACE(windowBytes);
+    RecordingFeedback feedback;
+    Converter converter(feedback);
+    converter.SetWindowBytes(windowBytes);
+    ASSERT_EQ(LoadAndConvert(converter, input, true), 0);
+    EXPECT_EQ(statuses(feedback), statuses(reference));
+    ASSERT_GE(feedback.positions.size(), 2u);
+    EXPECT_EQ(feedback.positions.front(), 2);
+    EXPECT_EQ(feedback.positions.back(), 100);
+    for (std::size_t i = 1; i < feedback.positions.size(); ++i) {
+      EXPECT_GT(feedback.positions[i], feedback.positions[i - 1]) << ::testing::PrintToString(feedback.positions);
+    }
+    for (std::size_t i = 0; i < feedback.events.size(); ++i) {
+      if (feedback.events[i].kind != Kind::Progress || feedback.events[i].position == 2) continue;
+      ASSERT_LT(i + 1, feedback.events.size());
+      EXPECT_EQ(feedback.events[i + 1].kind, Kind::Pump) << "position " << feedback.events[i].position;
+    }
+    EXPECT_EQ(feedback.events.back().kind, Kind::Status);
+    EXPECT_EQ(feedback.events.back().text, "Ready");
+  }
 }
 
 TEST(Feedback, WriterCountsProgressAcrossChannels) {

@@ -70,7 +70,7 @@ TEST(StreamingEngine, WorkersNeverCallTheFeedback) {
     converter.SetWindowBytes(100000);
     ASSERT_EQ(LoadAndConvert(converter, input, true), 0) << ::testing::PrintToString(feedback.messages);
     EXPECT_EQ(feedback.foreignCalls, 0) << jobs;
-    EXPECT_GT(feedback.pumps, 100) << jobs;
+    EXPECT_GT(feedback.pumps, 2) << jobs;  // the feedback was called through the run
   }
 }
 

@@ -6,6 +6,7 @@
 // bytes, so that the signal always lands while it writes.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -68,6 +69,13 @@ ProgramRun RunInterrupted(const ScratchFolder& folder, const std::vector<std::st
 void WriteLongRecording(const std::string& path) {
   std::string error;
   ASSERT_TRUE(gen::WriteRecording(gen::BenchmarkRecording(120), path, error)) << error;
+}
+
+// 64 channels for 30 seconds, about 4 MB: the file of a batch that is caught
+// writing; shorter than the one above, since batches convert it several times.
+void WriteBatchRecording(const std::string& path) {
+  std::string error;
+  ASSERT_TRUE(gen::WriteRecording(gen::BenchmarkRecording(30), path, error)) << error;
 }
 
 struct SignalCase {
@@ -137,6 +145,102 @@ TEST(StopSignal, KillLeavesNoFileUnderTheOutputName) {
   EXPECT_EQ(std::count(names.begin(), names.end(), "rec-aligned.kdr"), 0);
   for (const std::string& name : names) {
     EXPECT_TRUE(name == "rec.kdr" || IsTemporaryOf(name, "rec-aligned.kdr")) << name;
+  }
+}
+
+// A batch stopped half way and started again with --skip-existing finishes the
+// rest and leaves the finished file alone, as a cluster job that is requeued does.
+TEST(StopSignal, RerunWithSkipExistingFinishesOnlyTheRest) {
+  ScratchFolder folder;
+  std::string error;
+  ASSERT_TRUE(gen::WriteRecording(gen::BenchmarkRecording(4), folder.Path("a.kdr"), error)) << error;
+  WriteBatchRecording(folder.Path("b.kdr"));
+  ASSERT_TRUE(gen::WriteRecording(gen::BenchmarkRecording(5), folder.Path("c.kdr"), error)) << error;
+  const std::vector<std::string> batch{"-q", "--skip-existing", "a.kdr", "b.kdr", "c.kdr"};
+
+  Interruption interruption;
+  const ProgramRun stopped = RunInterrupted(folder, batch, "b-aligned.kdr", SIGTERM, interruption);
+  ASSERT_FALSE(interruption.finishedFirst) << "the conversion ended before it could be interrupted";
+  EXPECT_EQ(stopped.exitCode, 143);
+  EXPECT_EQ(stopped.err,
+            "a.kdr: Output file written as a-aligned.kdr.\n"
+            "b.kdr: interrupted by SIGTERM; its output was not written.\n");
+  EXPECT_EQ(Names(folder), (std::vector<std::string>{"a-aligned.json", "a-aligned.kdr", "a.kdr", "b.kdr", "c.kdr"}));
+  struct stat first {};
+  ASSERT_EQ(::stat(folder.Path("a-aligned.kdr").c_str(), &first), 0);
+
+  const ProgramRun rerun = RunKdrAlign(folder, batch);
+  EXPECT_EQ(rerun.exitCode, 0) << rerun.err;
+  EXPECT_EQ(rerun.err,
+            "a.kdr: already converted into a-aligned.kdr with these settings (its record a-aligned.json matches); "
+            "skipped.\n"
+            "b.kdr: Output file written as b-aligned.kdr.\n"
+            "c.kdr: Output file written as c-aligned.kdr.\n"
+            "3 of 3 files were processed successfully.\n");
+  struct stat again {};
+  ASSERT_EQ(::stat(folder.Path("a-aligned.kdr").c_str(), &again), 0);
+  EXPECT_EQ(again.st_ino, first.st_ino) << "the finished output was written again";
+  EXPECT_EQ(again.st_mtim.tv_sec, first.st_mtim.tv_sec);
+  EXPECT_EQ(again.st_mtim.tv_nsec, first.st_mtim.tv_nsec);
+
+  // Every output is the one a run without interruption gives.
+  fs::create_directory(folder.Path("whole"));
+  const ProgramRun whole = RunKdrAlign(folder, {"-q", "--output-dir", "whole", "a.kdr", "b.kdr", "c.kdr"});
+  EXPECT_EQ(whole.exitCode, 0) << whole.err;
+  for (const char* name : {"a-aligned.kdr", "b-aligned.kdr", "c-aligned.kdr"}) {
+    EXPECT_TRUE(ReadBytes(folder.Path(name)) == ReadBytes(folder.Path(std::string("whole/") + name))) << name;
+  }
+}
+
+// The same with several files at once: whatever was finished when the signal came
+// stays (with its record) and is skipped by the next run, which converts the rest.
+TEST(StopSignal, ParallelFilesStoppedAndRunAgainEndWithEveryOutput) {
+  ScratchFolder folder;
+  WriteBatchRecording(folder.Path("a.kdr"));
+  WriteBatchRecording(folder.Path("b.kdr"));
+  std::string error;
+  ASSERT_TRUE(gen::WriteRecording(gen::BenchmarkRecording(4), folder.Path("c.kdr"), error)) << error;
+  ASSERT_TRUE(gen::WriteRecording(gen::BenchmarkRecording(5), folder.Path("d.kdr"), error)) << error;
+  const std::vector<std::string> names{"a", "b", "c", "d"};
+  const std::vector<std::string> batch{"-q", "--skip-existing", "--parallel-files", "2", "a.kdr", "b.kdr", "c.kdr",
+                                       "d.kdr"};
+
+  Interruption interruption;
+  const ProgramRun stopped = RunInterrupted(folder, batch, "b-aligned.kdr", SIGTERM, interruption);
+  ASSERT_FALSE(interruption.finishedFirst) << "the conversion ended before it could be interrupted";
+  EXPECT_EQ(stopped.exitCode, 143);
+  EXPECT_NE(stopped.err.find("b.kdr: interrupted by SIGTERM; its output was not written.\n"), std::string::npos)
+      << stopped.err;
+  std::vector<std::string> finished;
+  for (const std::string& name : Names(folder)) {
+    EXPECT_TRUE(name.ends_with(".kdr") || name.ends_with("-aligned.json")) << "left behind: " << name;
+    if (name.ends_with("-aligned.kdr")) {
+      const std::string stem = name.substr(0, name.size() - 12);
+      EXPECT_TRUE(FileExists(folder.Path(stem + "-aligned.json"))) << name << " without its record";
+      finished.push_back(stem);
+    }
+  }
+  EXPECT_EQ(std::count(finished.begin(), finished.end(), "b"), 0);
+
+  const ProgramRun rerun = RunKdrAlign(folder, batch);
+  EXPECT_EQ(rerun.exitCode, 0) << rerun.err;
+  std::string expected;
+  for (const std::string& name : names) {
+    if (std::count(finished.begin(), finished.end(), name) != 0) {
+      expected += name + ".kdr: already converted into " + name + "-aligned.kdr with these settings (its record " +
+                  name + "-aligned.json matches); skipped.\n";
+    } else {
+      expected += name + ".kdr: Output file written as " + name + "-aligned.kdr.\n";
+    }
+  }
+  EXPECT_EQ(rerun.err, expected + "4 of 4 files were processed successfully.\n");
+
+  fs::create_directory(folder.Path("whole"));
+  const ProgramRun whole = RunKdrAlign(folder, {"-q", "--output-dir", "whole", "a.kdr", "b.kdr", "c.kdr", "d.kdr"});
+  EXPECT_EQ(whole.exitCode, 0) << whole.err;
+  for (const std::string& name : names) {
+    EXPECT_TRUE(ReadBytes(folder.Path(name + "-aligned.kdr")) == ReadBytes(folder.Path("whole/" + name + "-aligned.kdr")))
+        << name;
   }
 }
 

@@ -150,5 +150,34 @@ TEST(PathFaults, UnprivilegedRunsMeetFilePermissions) {
   EXPECT_FALSE(FileExists(folder.Path("ro/x")));
 }
 
+// --output-dir into a folder the user may not write is refused before any file is
+// touched, while a read-only folder of recordings is no obstacle.
+TEST(PathFaults, OutputDirMustBeWritableInputFolderNeedNotBe) {
+  if (!CanRunUnprivileged()) GTEST_SKIP() << "no way to run as an ordinary user";
+  ScratchFolder folder;
+  fs::permissions(folder.Path(""), fs::perms::all);
+  std::string error;
+  fs::create_directory(folder.Path("raw"));
+  ASSERT_TRUE(gen::WriteRecording(gen::SmallRecording(), folder.Path("raw/rec.kdr"), error)) << error;
+  fs::permissions(folder.Path("raw/rec.kdr"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  MakeReadOnlyFolder(folder, "raw");
+  MakeReadOnlyFolder(folder, "ro");
+  fs::create_directory(folder.Path("out"));
+  fs::permissions(folder.Path("out"), fs::perms::all);
+  RunOptions options;
+  options.unprivileged = true;
+  const ProgramRun refused = RunKdrAlign(folder, {"--output-dir", "ro", "raw/rec.kdr"}, options);
+  const ProgramRun converted = RunKdrAlign(folder, {"--output-dir", "out", "raw/rec.kdr"}, options);
+  UnlockAll(folder);
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_EQ(refused.err,
+            "kdr-align: --output-dir ro: is not writable (Permission denied); choose a folder you may write into\n"
+            "Run with --help for more information.\n");
+  EXPECT_EQ(converted.exitCode, 0) << converted.err;
+  EXPECT_EQ(converted.err, "raw/rec.kdr: Output file written as out/rec-aligned.kdr.\n");
+  EXPECT_TRUE(FileExists(folder.Path("out/rec-aligned.json")));
+  EXPECT_FALSE(FileExists(folder.Path("raw/rec-aligned.kdr")));
+}
+
 }  // namespace
 }  // namespace zentrel::test

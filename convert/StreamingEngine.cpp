@@ -1,14 +1,13 @@
-// The streaming engine's side of the conversion job: the scan pass that indexes the
-// block sequence in windows, and the run of the backward pass with the feedback of
-// the step-by-step passes played back over it.
+// The streaming engine: the scan that indexes the block sequence in windows, and
+// the backward pass with its own progress.
 #include <algorithm>
 #include <limits>
 #include <new>
 #include <thread>
 
-#include "convert/ConversionJob.h"
+#include "convert/StreamingEngine.h"
 #include "convert/ConversionMessages.h"
-#include "convert/ProgressScript.h"
+#include "convert/StreamingProgress.h"
 #include "convert/StreamingPass.h"
 #include "datafile/BlockScanner.h"
 #include "filters/sweep/SweepStages.h"
@@ -30,8 +29,11 @@ int ReadPercentage(std::uint64_t bytesRead, std::uint64_t length) {
 
 }  // namespace
 
-bool ConversionJob::IndexBlocks() {
-  BeginScan();
+StreamingEngine::StreamingEngine(ConversionJob& job)
+    : job_(job), request_(job.Request()), state_(job.State()), feedback_(job.Feedback()) {}
+
+bool StreamingEngine::Scan() {
+  job_.BeginScan();
   WindowIndex& index = index_;
   index = WindowIndex{};
   index.slotOf.fill(-1);
@@ -44,66 +46,60 @@ bool ConversionJob::IndexBlocks() {
   std::vector<GatherCursor> cursor(slots);
   largestOfSlot_.assign(slots, 0);
   const auto ticks = static_cast<std::uint32_t>(state_.ticksPerSample);
-  const std::uint64_t length = input_.Length();
+  const std::uint64_t length = job_.Input().Length();
   std::uint64_t copied = 0;
-  std::uint64_t end = firstBlockPosition_;
+  std::uint64_t end = job_.FirstBlockPosition();
   int lastPercentage = -1;
 
-  BlockScanner scanner(input_, firstBlockPosition_);
+  BlockScanner scanner(job_.Input(), job_.FirstBlockPosition());
   if (!scanner.Ready()) {
-    return Fail(text::kOutOfMemory3);
+    return job_.Fail(text::kOutOfMemory3);
   }
-  if (recording_) {
+  if (job_.Recording()) {
     // The record's input hash costs no read of its own: the scan reads every byte
     // after the headers in order.
-    if (!StartInputHash()) return Fail(text::kCantReadInput);
-    scanner.SetHash(&inputHash_);
+    if (!job_.StartInputHash()) return job_.Fail(text::kCantReadInput);
+    scanner.SetHash(&job_.InputHash());
   }
   try {
     DataBlockHeader header;
     std::uint64_t offset = 0;
     std::int32_t samples = 0;
     for (;;) {
-      if (Stopped()) return false;
+      if (job_.Stopped()) return false;
       BlockScanner::Step step = scanner.NextHeader(header, offset);
-      if (step == BlockScanner::Step::Failed) return Fail(text::kCantReadInput);
+      if (step == BlockScanner::Step::Failed) return job_.Fail(text::kCantReadInput);
       if (step == BlockScanner::Step::End) break;
-      if (!ExamineBlock(header, samples)) return false;
+      if (!job_.ExamineBlock(header, samples)) return false;
       const std::uint64_t size = DataBlockHeader::kSize + 2 * static_cast<std::uint64_t>(samples);
       step = scanner.SkipPayload(static_cast<std::size_t>(size - DataBlockHeader::kSize));
-      if (step == BlockScanner::Step::Failed) return Fail(text::kCantReadInput);
+      if (step == BlockScanner::Step::Failed) return job_.Fail(text::kCantReadInput);
       if (step == BlockScanner::Step::End) {
-        cutShort_ = true;
+        job_.MarkCutShort();
         break;
       }
-      if (index.starts.empty() || offset - index.starts.back() >= converter_.windowBytes_) {
+      if (index.starts.empty() || offset - index.starts.back() >= request_.windowBytes) {
         index.starts.push_back(offset);
         index.copiedBefore.push_back(copied);
         index.cursors.insert(index.cursors.end(), cursor.begin(), cursor.end());
       }
-      ScanBlock(header, samples);
+      job_.ScanBlock(header, samples);
       const std::int32_t channel = header.channel();
       const bool gathered = header.type() == kContinuousBlockType && header.waveforms() > 0 &&
                             ConversionState::IsChannelNumber(channel) && index.slotOf[Index(channel)] >= 0;
       if (gathered) {
-        // The gather pass's rules: no fill before a channel's first block, whole
-        // samples of fill before a later block that starts after the last one ends.
+        // A block that overlaps the one before is refused with the scan's order
+        // problems once the scan ends; until then it is passed as if it followed.
         const auto slot = static_cast<std::size_t>(index.slotOf[Index(channel)]);
         GatherCursor& c = cursor[slot];
-        std::uint64_t fill = 0;
-        if (c.started && header.timestamp() > c.nextTimestamp) {
-          fill = (header.timestamp() - c.nextTimestamp) / ticks;
-        }
-        c.started = c.started || samples > 0;
-        c.gathered += fill + static_cast<std::uint64_t>(samples);
+        PassBlock(c, PlaceBlock(c, header.timestamp(), ticks), header.timestamp(), header.words(), samples, ticks);
         c.blockBytes += size;
-        c.nextTimestamp = header.timestamp() + static_cast<std::uint32_t>(header.words()) * ticks;
         largestOfSlot_[slot] = std::max(largestOfSlot_[slot], samples);
       } else {
         copied += size;
       }
       end = offset + size;
-      const int percentage = length == 0 ? lastPercentage : ReadPercentage(end - firstBlockPosition_, length);
+      const int percentage = length == 0 ? lastPercentage : ReadPercentage(end - job_.FirstBlockPosition(), length);
       if (percentage > lastPercentage) {
         index.readPoints.push_back({end, percentage});
         lastPercentage = percentage;
@@ -113,15 +109,13 @@ bool ConversionJob::IndexBlocks() {
     index.copiedBefore.push_back(copied);
     index.cursors.insert(index.cursors.end(), cursor.begin(), cursor.end());
   } catch (const std::bad_alloc&) {
-    return Fail(text::kOutOfMemory3);
+    return job_.Fail(text::kOutOfMemory3);
   }
-  if (cutShort_) {
-    feedback_.ShowMessage(text::kCutShort);
-  }
+  job_.EndScan();
   return true;
 }
 
-int ConversionJob::FindSpanProblem(std::int32_t& channel, std::uint64_t& blockStart) {
+int StreamingEngine::FindSpanProblem(std::int32_t& channel, std::uint64_t& blockStart) {
   const WindowIndex& index = index_;
   const std::size_t last = index.WindowCount();
   bool found = false;
@@ -138,10 +132,10 @@ int ConversionJob::FindSpanProblem(std::int32_t& channel, std::uint64_t& blockSt
     while (index.Cursor(w + 1, slot).gathered <= span) ++w;
     const std::uint64_t start = index.starts[w];
     bytes.resize(static_cast<std::size_t>(index.WindowEnd(w) - start));
-    if (input_.ReadAt(start, bytes.data(), bytes.size()) != static_cast<std::int64_t>(bytes.size()) ||
+    if (job_.Input().ReadAt(start, bytes.data(), bytes.size()) != static_cast<std::int64_t>(bytes.size()) ||
         !ParseWindow(index, w, bytes.data(), state_.selected, static_cast<std::uint32_t>(state_.ticksPerSample),
                      blocks)) {
-      Fail(text::kCantReadInput);
+      job_.Fail(text::kCantReadInput);
       return -1;
     }
     for (const GatheredPiece& piece : blocks.gathered[slot]) {
@@ -157,9 +151,9 @@ int ConversionJob::FindSpanProblem(std::int32_t& channel, std::uint64_t& blockSt
   return found ? 1 : 0;
 }
 
-int ConversionJob::RunStreaming(bool batch) {
+int StreamingEngine::Run() {
   feedback_.SetStatus(text::kAllocatingBuffers);
-  ReleaseBuffers();
+  job_.ReleaseBuffers();
   WindowIndex& index = index_;
   // The blocks of channels found to have no samples after all are copied too.
   for (std::size_t slot = 0; slot < index.channels.size(); ++slot) {
@@ -168,8 +162,8 @@ int ConversionJob::RunStreaming(bool batch) {
       index.copiedBefore[row] += index.Cursor(row, slot).blockBytes;
     }
   }
-  if (!output_.Flush()) {
-    Fail(text::FormatMessage(text::kCantWriteOutput, converter_.outputPath_.c_str()));
+  if (!job_.Output().Flush()) {
+    job_.Fail(text::FormatMessage(text::kCantWriteOutput, request_.outputPath.c_str()));
     return -1;
   }
 
@@ -189,84 +183,86 @@ int ConversionJob::RunStreaming(bool batch) {
 
   // The channels in the order of the slow channel headers, each once.
   StreamingPass::Setup setup;
-  ProgressScript script;
+  std::vector<std::int32_t> userChannels;
   std::array<bool, ConversionState::kChannels> listed{};
-  std::uint64_t offset = firstBlockPosition_ + index.copiedBefore.back();
+  std::uint64_t offset = job_.FirstBlockPosition() + index.copiedBefore.back();
   const std::size_t last = index.WindowCount();
-  std::vector<int> percentages;
-  for (const ReadPoint& point : index.readPoints) percentages.push_back(point.percentage);
-  script.AddReading(percentages);
-  for (const SlowChannelHeader& header : converter_.headers_.slowHeaders) {
+  for (const SlowChannelHeader& header : request_.headers.slowHeaders) {
     const std::int32_t c = header.channel();
     if (!ConversionState::IsChannelNumber(c) || !state_.selected[Index(c)] || listed[Index(c)]) continue;
     const auto slot = static_cast<std::size_t>(index.slotOf[Index(c)]);
     const auto n = static_cast<std::uint32_t>(index.Cursor(last, slot).gathered);
     if (n == 0) continue;
     listed[Index(c)] = true;
-    const ComposedChannel layout(firstWithSamples_[Index(c)], offset, n, static_cast<std::uint32_t>(largest),
+    const ComposedChannel layout(job_.FirstWithSamples(Index(c)), offset, n, static_cast<std::uint32_t>(largest),
                                  ticksPerBlock);
     offset += layout.Bytes();
     setup.channels.push_back({slot, layout});
-    script.AddChannel(c + 1, n, static_cast<std::uint32_t>(largest));
+    userChannels.push_back(c + 1);
   }
-  script.AddEnd();
 
-  setup.input = &input_;
-  setup.output = &output_;
+  setup.input = &job_.Input();
+  setup.output = &job_.Output();
   setup.index = &index;
   setup.gather = state_.selected;
   setup.ticksPerSample = static_cast<std::uint32_t>(state_.ticksPerSample);
   setup.blockSize = static_cast<std::uint32_t>(largest);
-  setup.copiedOffset = firstBlockPosition_;
-  setup.stages = SweepStages::FromChain(converter_.chain_);
-  const int jobs = converter_.jobs_ > 0 ? converter_.jobs_ : static_cast<int>(std::thread::hardware_concurrency());
+  setup.copiedOffset = job_.FirstBlockPosition();
+  setup.stages = SweepStages::FromChain(request_.chain);
+  const int jobs = request_.jobs > 0 ? request_.jobs : static_cast<int>(std::thread::hardware_concurrency());
   setup.jobs = std::max(jobs, 1);
-  setup.stop = converter_.stop_;
+  setup.stop = request_.stop;
   if (!setup.stages.usable) {
     // Never for a chain the conversion configured: it oversamples by 2.
-    Fail(text::kFilterInitFailed);
+    job_.Fail(text::kFilterInitFailed);
     return -1;
   }
   StreamingPass pass(std::move(setup));
   if (!pass.Allocate()) {
-    Fail(text::kOutOfMemory3);
+    job_.Fail(text::kOutOfMemory3);
     return -1;
   }
 
   if (spanProblem > 0) {
     // As the gather pass: the percentages of the blocks before the one that
     // overflows, then the message (the output is discarded).
-    std::size_t points = 0;
-    while (points < index.readPoints.size() && index.readPoints[points].blockEnd <= spanBlock) ++points;
-    script.PlayReading(points, feedback_);
-    Fail(text::FormatMessage(text::kMoreThanSpan, spanChannel + 1));
+    std::vector<int> percentages;
+    for (const ReadPoint& point : index.readPoints) {
+      if (point.blockEnd > spanBlock) break;
+      percentages.push_back(point.percentage);
+    }
+    StreamingProgress(userChannels, ConversionJob::kStartPercentage).ShowReading(percentages, feedback_);
+    job_.Fail(text::FormatMessage(text::kMoreThanSpan, spanChannel + 1));
     return -1;
   }
   // Timestamps far apart can make a small file's output larger than any disk; say
   // so now rather than after hours of writing zeros. (A channel that overflows its
   // span is reported first, as the gather pass would.)
-  if (offset > converter_.outputLimit_ || offset - firstBlockPosition_ > platform::SpaceAvailableFor(output_.WritingPath())) {
-    Fail(text::FormatMessage(text::kCantWriteOutput, converter_.outputPath_.c_str()));
+  if (offset > request_.outputLimit ||
+      offset - job_.FirstBlockPosition() > platform::SpaceAvailableFor(job_.Output().WritingPath())) {
+    job_.Fail(text::FormatMessage(text::kCantWriteOutput, request_.outputPath.c_str()));
     return -1;
   }
 
+  StreamingProgress progress(userChannels, ConversionJob::kStartPercentage);
+  progress.Report(0, 1, feedback_);
   const StreamingPass::Outcome outcome = pass.Run(
-      [&](std::uint64_t done, std::uint64_t total) { script.PlayUpTo(done, total, feedback_); });
-  input_.Close();
+      [&](std::uint64_t done, std::uint64_t total) { progress.Report(done, total, feedback_); });
+  job_.Input().Close();
   if (outcome != StreamingPass::Outcome::Done) {
     switch (outcome) {
-      case StreamingPass::Outcome::ReadFailed: Fail(text::kCantReadInput); break;
-      case StreamingPass::Outcome::OutOfMemory: Fail(text::kOutOfMemory3); break;
-      case StreamingPass::Outcome::SweepRefused: Fail(text::kFilterInitFailed); break;
+      case StreamingPass::Outcome::ReadFailed: job_.Fail(text::kCantReadInput); break;
+      case StreamingPass::Outcome::OutOfMemory: job_.Fail(text::kOutOfMemory3); break;
+      case StreamingPass::Outcome::SweepRefused: job_.Fail(text::kFilterInitFailed); break;
       case StreamingPass::Outcome::WriteFailed:
-        Fail(text::FormatMessage(text::kCantWriteOutput, converter_.outputPath_.c_str()));
+        job_.Fail(text::FormatMessage(text::kCantWriteOutput, request_.outputPath.c_str()));
         break;
       case StreamingPass::Outcome::Stopped:
       case StreamingPass::Outcome::Done: break;
     }
     return -1;
   }
-  script.PlayUpTo(1, 1, feedback_);
+  progress.Report(1, 1, feedback_);
 
   // The tables as the step-by-step passes leave them.
   state_.largestBlock = largest;
@@ -276,16 +272,10 @@ int ConversionJob::RunStreaming(bool batch) {
     const GatherCursor& end = index.Cursor(last, slot);
     state_.gatheredCount[c] = static_cast<std::uint32_t>(end.gathered);
     state_.nextTimestamp[c] = end.nextTimestamp;
-    state_.blockTemplate[c] = firstWithSamples_[c];
+    state_.blockTemplate[c] = job_.FirstWithSamples(c);
   }
   for (const StreamingPass::Channel& channel : pass.Channels()) {
     state_.blockTemplate[Index(index.channels[channel.slot])] = channel.layout.FinalTemplate();
-  }
-  if (!FinishOutput() || !WriteRecord()) {
-    return -1;
-  }
-  if (!batch) {
-    feedback_.ShowMessage(text::FormatMessage(text::kOutputWritten, converter_.outputPath_.c_str()));
   }
   return 0;
 }
