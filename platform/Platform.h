@@ -70,6 +70,26 @@ class File {
   std::intptr_t handle_ = -1;  // a descriptor, or a Windows handle
 };
 
+// A stream whose text is kept for the program (in memory, or in a temporary file
+// that goes away with it where the system has no memory streams).
+class TextCapture {
+ public:
+  TextCapture();
+  ~TextCapture();
+  TextCapture(const TextCapture&) = delete;
+  TextCapture& operator=(const TextCapture&) = delete;
+
+  // The stream to write to; null when none could be made.
+  std::FILE* Stream() const { return stream_; }
+  // Closes the stream and returns everything written to it.
+  std::string Finish();
+
+ private:
+  std::FILE* stream_ = nullptr;
+  char* buffer_ = nullptr;  // the memory stream's text
+  std::size_t size_ = 0;
+};
+
 // A description of the last failed call of this thread (for messages).
 std::string LastErrorText();
 

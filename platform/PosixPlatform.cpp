@@ -207,6 +207,24 @@ bool File::Close() {
   return ::close(fd) == 0 || errno == EINTR;
 }
 
+TextCapture::TextCapture() : stream_(::open_memstream(&buffer_, &size_)) {}
+
+TextCapture::~TextCapture() {
+  if (stream_ != nullptr) std::fclose(stream_);
+  std::free(buffer_);
+}
+
+std::string TextCapture::Finish() {
+  if (stream_ == nullptr) return {};
+  std::fclose(stream_);
+  stream_ = nullptr;
+  std::string text(buffer_ != nullptr ? buffer_ : "", size_);
+  std::free(buffer_);
+  buffer_ = nullptr;
+  size_ = 0;
+  return text;
+}
+
 std::string LastErrorText() { return std::strerror(errno); }
 
 bool ReadStandardInput(std::string& text) {

@@ -251,6 +251,33 @@ bool File::Close() {
   return ::CloseHandle(handle) != 0;
 }
 
+TextCapture::TextCapture() {
+  // The "D" mode removes the file when the stream is closed.
+  wchar_t folder[MAX_PATH + 1];
+  wchar_t name[MAX_PATH + 1];
+  const DWORD n = ::GetTempPathW(MAX_PATH + 1, folder);
+  if (n == 0 || n > MAX_PATH || ::GetTempFileNameW(folder, L"kdr", 0, name) == 0) return;
+  stream_ = ::_wfopen(name, L"w+bD");
+  if (stream_ == nullptr) ::DeleteFileW(name);
+}
+
+TextCapture::~TextCapture() {
+  if (stream_ != nullptr) std::fclose(stream_);
+}
+
+std::string TextCapture::Finish() {
+  if (stream_ == nullptr) return {};
+  std::string text;
+  if (std::fflush(stream_) == 0 && std::fseek(stream_, 0, SEEK_SET) == 0) {
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, stream_)) > 0) text.append(buffer, got);
+  }
+  std::fclose(stream_);
+  stream_ = nullptr;
+  return text;
+}
+
 std::string LastErrorText() {
   const DWORD error = ::GetLastError();
   wchar_t* text = nullptr;
