@@ -34,7 +34,10 @@ std::optional<std::vector<std::string>> SplitFileList(std::string_view text, boo
   while (start < text.size()) {
     std::size_t end = text.find(separator, start);
     if (end == std::string_view::npos) end = text.size();
-    if (end > start) paths.emplace_back(text.substr(start, end - start));
+    std::size_t last = end;
+    // A list from a Windows editor ends its lines with CR LF.
+    if (!nulSeparated && last > start && text[last - 1] == '\r') --last;
+    if (last > start) paths.emplace_back(text.substr(start, last - start));
     start = end + 1;
   }
   return paths;

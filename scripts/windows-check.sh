@@ -159,6 +159,20 @@ cmp "$data/linux/unicode.kdr" "$unicode/Ableitung ü-aligned.kdr"
 timeout 600 "$wine" "$win_build/cli/kdr-align.exe" --check "$unicode/Ableitung ü-aligned.json" >/dev/null
 if ls "$unicode"/*.part-* >/dev/null 2>&1; then echo "windows-check: a temporary file was left" >&2; exit 1; fi
 echo "unicode names: the same bytes, the record checks"
+# Several files at once, from a list with Windows line ends, into another folder.
+batch="$data/batch"
+mkdir -p "$batch/in" "$batch/linux" "$batch/windows"
+for seed in 21 22 23; do "$linux_gen" -o "$batch/in/r$seed.kdr" --preset small --seed "$seed" >/dev/null; done
+printf '%s\r\n' "$batch/in/r21.kdr" "$batch/in/r22.kdr" "$batch/in/r23.kdr" >"$batch/list.txt"
+if ! timeout 600 "$wine" "$win_build/cli/kdr-align.exe" -q --no-record --parallel-files 2 --output-dir "$batch/windows" \
+    --files-from "$batch/list.txt" >"$scratch/batch.log" 2>&1; then
+  cat "$scratch/batch.log" >&2
+  exit 1
+fi
+grep -q "3 of 3 files were processed successfully" "$scratch/batch.log"
+"$linux_align" -q --no-record --output-dir "$batch/linux" "$batch"/in/r2[123].kdr >/dev/null 2>&1
+for seed in 21 22 23; do cmp "$batch/linux/r$seed-aligned.kdr" "$batch/windows/r$seed-aligned.kdr"; done
+echo "a batch of three, two at a time from a CR LF list: the same bytes"
 echo "== byte comparison took $((SECONDS - compare_start)) s"
 
 # --- The zip a lab copies onto its acquisition machine.

@@ -41,6 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"EmptyLinesSkipped", "\n\na.kdr\n\n\nb.kdr\n\n", false, {"a.kdr", "b.kdr"}},
         SplitCase{"SpacesBelongToThePath", " a b.kdr \n", false, {" a b.kdr "}},
         SplitCase{"Empty", "", false, {}},
+        SplitCase{"WindowsLineEnds", "a.kdr\r\n\r\nb c.kdr\r\nd.kdr", false, {"a.kdr", "b c.kdr", "d.kdr"}},
         SplitCase{"NulSeparated", std::string("a.kdr\0two\nlines.kdr\0", 21), true, {"a.kdr", "two\nlines.kdr"}},
         SplitCase{"NulEmptyEntriesSkipped", std::string("\0a.kdr\0\0b.kdr", 14), true, {"a.kdr", "b.kdr"}}),
     [](const ::testing::TestParamInfo<SplitCase>& tested) { return std::string(tested.param.name); });
