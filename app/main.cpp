@@ -11,6 +11,7 @@
 #include "app/StartArguments.h"
 #include "app/ZentrelDlg.h"
 #include "app/qt/AppIcon.h"
+#include "app/qt/EnginePath.h"
 #include "app/qt/ProcessingCompletedSignal.h"
 #include "app/qt/QtWindowSystem.h"
 
@@ -32,7 +33,7 @@ int main(int argc, char* argv[]) {
   std::vector<std::string> args;
   const QStringList arguments = QCoreApplication::arguments();
   for (qsizetype i = 1; i < arguments.size(); ++i) {
-    args.push_back(QFile::encodeName(arguments[i]).toStdString());
+    args.push_back(zentrel::app::EnginePath(arguments[i]));
   }
   StartRequest start = zentrel::app::ParseStartArguments(args);
   if (start.action == StartRequest::Action::UsageError) {

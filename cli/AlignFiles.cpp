@@ -16,6 +16,7 @@
 #include "convert/ConversionMessages.h"
 #include "convert/Converter.h"
 #include "convert/SlowRateRules.h"
+#include "platform/Platform.h"
 
 namespace zentrel::cli {
 
@@ -162,9 +163,8 @@ int AlignFiles(const AlignRequest& request, TerminalFeedback& feedback, const St
     RunInOrder(
         plans.size(), parallelFiles,
         [&](int worker, std::size_t i) {
-          char* buffer = nullptr;
-          std::size_t size = 0;
-          std::FILE* stream = open_memstream(&buffer, &size);
+          platform::TextCapture capture;
+          std::FILE* stream = capture.Stream();
           if (stream == nullptr) {
             outcomes[i].messages = plans[i].input + ": Error: no memory for its messages - not converted!\n";
             return;
@@ -173,9 +173,7 @@ int AlignFiles(const AlignRequest& request, TerminalFeedback& feedback, const St
           own.SetStream(stream);
           outcomes[i].done = AlignOne(*converters[static_cast<std::size_t>(worker)], request, plans[i], own, stop);
           own.SetStream(nullptr);
-          std::fclose(stream);
-          outcomes[i].messages.assign(buffer, size);
-          std::free(buffer);
+          outcomes[i].messages = capture.Finish();
         },
         [&](std::size_t i) {
           if (outcomes[i].done) ++successes;

@@ -44,6 +44,9 @@ void ListPresets(std::ostream& out) {
 
 ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   CLI::App app(kDescription, "kdr-align");
+  // Options start with - everywhere: on Windows CLI11 would take a path such as
+  // /data/day1.kdr for a /option.
+  app.allow_windows_style_options(false);
   app.set_version_flag("--version", std::string("kdr-align ") + ZENTREL_VERSION);
 
   AlignRequest request;

@@ -1,25 +1,19 @@
 // Reading and splitting --files-from lists.
 #include "cli/FileList.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include "platform/Platform.h"
 
 namespace zentrel::cli {
 
 namespace {
 
-// Reads everything from fd; false with error set on a read error.
-bool ReadAll(int fd, std::string& text, std::string& error) {
+// Reads everything from file; false with error set on a read error.
+bool ReadAll(platform::File& file, std::string& text, std::string& error) {
   char buffer[65536];
   for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    const std::int64_t got = file.Read(buffer, sizeof buffer);
     if (got < 0) {
-      if (errno == EINTR) continue;
-      error = std::strerror(errno);
+      error = platform::LastErrorText();
       return false;
     }
     if (got == 0) return true;
@@ -40,7 +34,10 @@ std::optional<std::vector<std::string>> SplitFileList(std::string_view text, boo
   while (start < text.size()) {
     std::size_t end = text.find(separator, start);
     if (end == std::string_view::npos) end = text.size();
-    if (end > start) paths.emplace_back(text.substr(start, end - start));
+    std::size_t last = end;
+    // A list from a Windows editor ends its lines with CR LF.
+    if (!nulSeparated && last > start && text[last - 1] == '\r') --last;
+    if (last > start) paths.emplace_back(text.substr(start, last - start));
     start = end + 1;
   }
   return paths;
@@ -49,24 +46,20 @@ std::optional<std::vector<std::string>> SplitFileList(std::string_view text, boo
 std::optional<std::vector<std::string>> ReadFileList(const std::string& path, bool nulSeparated, std::string& error) {
   std::string text;
   if (path == "-") {
-    if (!ReadAll(STDIN_FILENO, text, error)) {
-      error = "standard input can't be read (" + error + ")";
+    if (!platform::ReadStandardInput(text)) {
+      error = "standard input can't be read (" + platform::LastErrorText() + ")";
       return std::nullopt;
     }
   } else {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      error = std::string("can't be opened (") + std::strerror(errno) + ")";
+    platform::File file;
+    bool isFolder = false;
+    if (!file.OpenStream(path, isFolder)) {
+      error = isFolder ? std::string("is a folder, not a list of files")
+                       : "can't be opened (" + platform::LastErrorText() + ")";
       return std::nullopt;
     }
-    struct stat status {};
-    if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
-      ::close(fd);
-      error = "is a folder, not a list of files";
-      return std::nullopt;
-    }
-    const bool read = ReadAll(fd, text, error);
-    ::close(fd);
+    const bool read = ReadAll(file, text, error);
+    file.Close();
     if (!read) {
       error = "can't be read (" + error + ")";
       return std::nullopt;

@@ -1,8 +1,7 @@
 // Reproducing a conversion from its record.
 #include "cli/RecordCheck.h"
 
-#include <stdlib.h>
-
+#include <chrono>
 #include <filesystem>
 #include <system_error>
 
@@ -11,6 +10,7 @@
 #include "convert/ConversionRecord.h"
 #include "convert/Converter.h"
 #include "datafile/ContentHash.h"
+#include "platform/Platform.h"
 
 namespace zentrel::cli {
 
@@ -22,9 +22,10 @@ namespace fs = std::filesystem;
 // record's folder (records and outputs move together).
 std::string Locate(const std::string& recorded, const std::string& recordPath) {
   std::error_code error;
-  if (fs::exists(recorded, error)) return recorded;
-  const fs::path beside = fs::path(recordPath).parent_path() / fs::path(recorded).filename();
-  return fs::exists(beside, error) ? beside.string() : recorded;
+  if (fs::exists(platform::PathFromUtf8(recorded), error)) return recorded;
+  const fs::path beside =
+      platform::PathFromUtf8(recordPath).parent_path() / platform::PathFromUtf8(recorded).filename();
+  return fs::exists(beside, error) ? platform::Utf8FromPath(beside) : recorded;
 }
 
 // A private folder for the new conversion, removed with everything in it.
@@ -32,12 +33,25 @@ class ScratchFolder {
  public:
   ScratchFolder() {
     std::error_code error;
-    std::string pattern = (fs::temp_directory_path(error) / "kdr-align-check-XXXXXX").string();
-    if (!error && ::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    const fs::path temporary = fs::temp_directory_path(error);
+    if (error) return;
+    // A new folder under a fresh name: creating it fails when the name is taken.
+    static unsigned counter = 0;
+    const auto tag = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const fs::path folder = temporary / ("kdr-align-check-" + std::to_string(platform::ProcessId()) + "-" +
+                                           std::to_string((tag + counter++ * 7919ull) % 1000000000ull));
+      if (fs::create_directory(folder, error)) {
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, error);
+        path_ = platform::Utf8FromPath(folder);
+        return;
+      }
+      if (error) return;
+    }
   }
   ~ScratchFolder() {
     std::error_code error;
-    if (!path_.empty()) fs::remove_all(path_, error);
+    if (!path_.empty()) fs::remove_all(platform::PathFromUtf8(path_), error);
   }
   ScratchFolder(const ScratchFolder&) = delete;
   ScratchFolder& operator=(const ScratchFolder&) = delete;
@@ -76,7 +90,7 @@ int CheckRecord(const std::string& recordPath, int jobs, TerminalFeedback& feedb
   bool matches = true;
   const std::string output = Locate(record->output.path, recordPath);
   std::error_code missing;
-  if (!fs::exists(output, missing)) {
+  if (!fs::exists(platform::PathFromUtf8(output), missing)) {
     err << prefix << "note: the output " << output << " is not there to compare\n";
   } else if (!HashFile(output, hash, bytes, error)) {
     err << prefix << "the output " << output << " can't be read: " << error << '\n';
@@ -93,7 +107,7 @@ int CheckRecord(const std::string& recordPath, int jobs, TerminalFeedback& feedb
     err << prefix << "can't create a temporary folder for the new conversion\n";
     return kExitFileFailed;
   }
-  const std::string again = (fs::path(scratch.Path()) / "again.kdr").string();
+  const std::string again = platform::Utf8FromPath(platform::PathFromUtf8(scratch.Path()) / "again.kdr");
   Converter converter(feedback);
   converter.Settings() = record->profile.Filters();
   converter.SettingsChanged();

@@ -1,11 +1,11 @@
 // Comparing an existing output's record with the input and the run's profile.
 #include "cli/SkipExisting.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "convert/ChannelSelection.h"
 #include "convert/ConversionRecord.h"
@@ -13,6 +13,7 @@
 #include "datafile/BinaryFile.h"
 #include "datafile/ContentHash.h"
 #include "datafile/HeaderSet.h"
+#include "platform/Platform.h"
 
 namespace zentrel::cli {
 
@@ -20,14 +21,28 @@ namespace {
 
 SkipDecision Again(const std::string& why) { return {false, why + "; converting it again."}; }
 
-bool Exists(const std::string& path, struct stat& status) { return ::stat(path.c_str(), &status) == 0; }
+namespace fs = std::filesystem;
+
+// Whether path names something (through links), and what.
+bool Exists(const std::string& path, fs::file_status& status) {
+  std::error_code error;
+  status = fs::status(platform::PathFromUtf8(path), error);
+  return !error && fs::exists(status);
+}
+
+// The size of the regular file at path; -1 when it cannot be had.
+std::int64_t SizeOf(const std::string& path) {
+  std::error_code error;
+  const std::uintmax_t size = fs::file_size(platform::PathFromUtf8(path), error);
+  return error ? -1 : static_cast<std::int64_t>(size);
+}
 
 }  // namespace
 
 SkipDecision DecideSkip(const std::string& input, const std::string& output, const SettingsProfile& profile) {
   const std::string recordPath = RecordPathFor(output);
-  struct stat outputStatus {};
-  struct stat recordStatus {};
+  fs::file_status outputStatus;
+  fs::file_status recordStatus;
   const bool outputThere = Exists(output, outputStatus);
   const bool recordThere = Exists(recordPath, recordStatus);
   if (!outputThere && !recordThere) return {};
@@ -37,7 +52,8 @@ SkipDecision DecideSkip(const std::string& input, const std::string& output, con
   std::string error;
   const std::optional<RecordForCheck> record = ReadRecordFile(recordPath, error);
   if (!record) return Again("the record " + recordPath + " can't be used (" + error + ")");
-  if (!S_ISREG(outputStatus.st_mode) || static_cast<std::uint64_t>(outputStatus.st_size) != record->output.bytes) {
+  if (!fs::is_regular_file(outputStatus) ||
+      SizeOf(output) != static_cast<std::int64_t>(record->output.bytes)) {
     return Again("the output " + output + " is not the one its record " + recordPath + " describes");
   }
 

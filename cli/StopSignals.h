@@ -1,6 +1,7 @@
-// kdr-align's handling of SIGINT, SIGTERM and SIGHUP: the handler only notes the
-// signal and raises a flag; the conversion stops at its next safe point, removes
-// its temporary file, and the program ends with 128 + the signal's number.
+// kdr-align's handling of requests to stop (SIGINT, SIGTERM and SIGHUP; on Windows
+// Ctrl+C, Ctrl+Break and closing the console): the handler only notes the request
+// and raises a flag; the conversion stops at its next safe point, removes its
+// temporary file, and the program ends with 128 + the signal's number.
 #pragma once
 
 #include <atomic>

@@ -1,6 +1,4 @@
 // kdr-align: converts KDR recordings from the command line.
-#include <unistd.h>
-
 #include <cstdio>
 #include <iostream>
 
@@ -8,15 +6,17 @@
 #include "cli/CommandLine.h"
 #include "cli/RecordCheck.h"
 #include "cli/StopSignals.h"
+#include "platform/Platform.h"
 
 int main(int argc, char** argv) {
   using namespace zentrel::cli;
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  zentrel::platform::PrepareConsole();
+  const std::vector<std::string> args = zentrel::platform::Arguments(argc, argv);
   const ParseOutcome outcome = ParseCommandLine(args, std::cout, std::cerr);
   if (!outcome.request) {
     return outcome.exitCode;
   }
-  const bool showProgress = !outcome.request->quiet && isatty(fileno(stderr)) != 0;
+  const bool showProgress = !outcome.request->quiet && zentrel::platform::IsProgressTerminal(stderr);
   TerminalFeedback feedback(stderr, showProgress);
   if (outcome.request->check) {
     return CheckRecord(*outcome.request->check, outcome.request->jobs, feedback, std::cout, std::cerr);

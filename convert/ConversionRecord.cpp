@@ -11,6 +11,7 @@
 #include "datafile/ContentHash.h"
 #include "filters/ChainResponse.h"
 #include "filters/ChainStages.h"
+#include "platform/Platform.h"
 
 #ifndef ZENTREL_VERSION
 #define ZENTREL_VERSION "unknown"
@@ -167,8 +168,7 @@ Json ResponseTable(const FilterSettings& settings, std::int32_t slowRate) {
 
 Json FileJson(const RecordedFile& file) {
   Json json = Json::object();
-  const std::size_t slash = file.path.find_last_of('/');
-  json["name"] = slash == std::string::npos ? file.path : file.path.substr(slash + 1);
+  json["name"] = platform::Utf8FromPath(platform::PathFromUtf8(file.path).filename());
   json["path"] = file.path;
   json["bytes"] = file.bytes;
   json["hash"] = file.hash;
@@ -307,7 +307,7 @@ std::optional<RecordForCheck> ReadRecordFile(const std::string& path, std::strin
 std::string UtcTimeNow() {
   const std::time_t now = std::time(nullptr);
   std::tm utc{};
-  gmtime_r(&now, &utc);
+  platform::UtcTime(now, utc);
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
   return text;

@@ -1,27 +1,12 @@
 // Loading a file into the converter, and the converter's per-file reset.
 #include "convert/Converter.h"
 
-#include <sys/sysinfo.h>
-
-#include <limits>
-
 #include "convert/ConversionMessages.h"
 #include "convert/ChannelSelection.h"
 #include "convert/ConversionJob.h"
+#include "platform/Platform.h"
 
 namespace zentrel {
-
-namespace {
-
-std::uint64_t MachineMemory() {
-  struct sysinfo info {};
-  if (sysinfo(&info) != 0) {
-    return std::numeric_limits<std::uint64_t>::max();
-  }
-  return (static_cast<std::uint64_t>(info.totalram) + info.totalswap) * info.mem_unit;
-}
-
-}  // namespace
 
 int Converter::ConvertFile(bool batch) {
   if (inputPath_.empty()) {
@@ -36,7 +21,7 @@ int Converter::ConvertFile(bool batch) {
   return job.Run(batch);
 }
 
-Converter::Converter(ConversionFeedback& feedback) : feedback_(feedback), memoryLimit_(MachineMemory()) {
+Converter::Converter(ConversionFeedback& feedback) : feedback_(feedback), memoryLimit_(platform::MachineMemory()) {
   state_.ResetFileState();
 }
 

@@ -4,15 +4,17 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/Platform.h"
+
 namespace zentrel {
 
 namespace {
 
 std::filesystem::path Normalized(const std::string& path) {
   std::error_code error;
-  std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  std::filesystem::path absolute = std::filesystem::absolute(platform::PathFromUtf8(path), error);
   if (error) {
-    absolute = path;
+    absolute = platform::PathFromUtf8(path);
   }
   return absolute.lexically_normal();
 }
@@ -32,8 +34,10 @@ std::filesystem::path Resolved(const std::string& path) {
 
 bool SameFilePath(const std::string& a, const std::string& b) {
   std::error_code error;
-  if (std::filesystem::exists(a, error) && std::filesystem::exists(b, error)) {
-    const bool same = std::filesystem::equivalent(a, b, error);
+  const std::filesystem::path pathA = platform::PathFromUtf8(a);
+  const std::filesystem::path pathB = platform::PathFromUtf8(b);
+  if (std::filesystem::exists(pathA, error) && std::filesystem::exists(pathB, error)) {
+    const bool same = std::filesystem::equivalent(pathA, pathB, error);
     if (!error) {
       return same;
     }
@@ -43,9 +47,10 @@ bool SameFilePath(const std::string& a, const std::string& b) {
 
 bool OutputWouldReplaceInput(const std::string& output, const std::string& input) {
   std::error_code error;
-  if (std::filesystem::exists(output, error)) {
+  if (std::filesystem::exists(platform::PathFromUtf8(output), error)) {
     // equivalent() compares device and inode; it fails only when input is missing.
-    const bool same = std::filesystem::equivalent(output, input, error);
+    const bool same =
+        std::filesystem::equivalent(platform::PathFromUtf8(output), platform::PathFromUtf8(input), error);
     return !error && same;
   }
   return Normalized(output) == Normalized(input);

@@ -10,6 +10,7 @@
 #include "convert/ConversionRecord.h"
 #include "convert/SlowRateRules.h"
 #include "convert/WholeFile.h"
+#include "platform/Platform.h"
 
 namespace zentrel {
 
@@ -19,8 +20,8 @@ constexpr const char* kCantWriteRecord = "Error: can't write the record file %s 
 
 std::string Absolute(const std::string& path) {
   std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-  return error ? path : absolute.lexically_normal().string();
+  const std::filesystem::path absolute = std::filesystem::absolute(platform::PathFromUtf8(path), error);
+  return error ? path : platform::Utf8FromPath(absolute.lexically_normal());
 }
 
 // Hashes the input's bytes from where hash stands to the end of the file.

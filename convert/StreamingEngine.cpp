@@ -1,7 +1,5 @@
 // The streaming engine: the scan that indexes the block sequence in windows, and
 // the backward pass with its own progress.
-#include <sys/statvfs.h>
-
 #include <algorithm>
 #include <limits>
 #include <new>
@@ -13,6 +11,7 @@
 #include "convert/StreamingPass.h"
 #include "datafile/BlockScanner.h"
 #include "filters/sweep/SweepStages.h"
+#include "platform/Platform.h"
 
 namespace zentrel {
 
@@ -26,13 +25,6 @@ int ReadPercentage(std::uint64_t bytesRead, std::uint64_t length) {
                             static_cast<double>(static_cast<float>(length));
   // Only a file that grew while it was read can pass 100.
   return static_cast<int>(std::min(percentage, 100.0));
-}
-
-// Bytes that can still be written to the file system holding path.
-std::uint64_t SpaceAvailableFor(const std::string& path) {
-  struct statvfs info {};
-  if (::statvfs(path.c_str(), &info) != 0) return std::numeric_limits<std::uint64_t>::max();
-  return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
 }
 
 }  // namespace
@@ -247,7 +239,7 @@ int StreamingEngine::Run() {
   // so now rather than after hours of writing zeros. (A channel that overflows its
   // span is reported first, as the gather pass would.)
   if (offset > request_.outputLimit ||
-      offset - job_.FirstBlockPosition() > SpaceAvailableFor(job_.Output().WritingPath())) {
+      offset - job_.FirstBlockPosition() > platform::SpaceAvailableFor(job_.Output().WritingPath())) {
     job_.Fail(text::FormatMessage(text::kCantWriteOutput, request_.outputPath.c_str()));
     return -1;
   }

@@ -1,15 +1,9 @@
-// Whole-file streams over stdio with 1 MiB buffers, every failed call recorded, and
-// positional reads and writes on the same files.
+// Whole-file streams with 1 MiB buffers over the platform's files, every failed
+// call recorded, and positional reads and writes on the same files.
 #include "datafile/BinaryFile.h"
 
-#include "datafile/FileReplace.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
+#include <cstring>
 
 namespace zentrel {
 
@@ -25,99 +19,76 @@ bool InputFile::Open(const std::string& path) {
   Close();
   failed_ = false;
   length_ = 0;
-  // Non-blocking, so that opening a FIFO cannot hang before it is refused below.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return false;
-  }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    ::close(fd);
-    return false;
-  }
-  file_ = ::fdopen(fd, "rb");
-  if (file_ == nullptr) {
-    ::close(fd);
-    return false;
-  }
-  buffer_ = std::make_unique<char[]>(kBufferSize);
-  if (std::setvbuf(file_, buffer_.get(), _IOFBF, kBufferSize) != 0) {
+  position_ = 0;
+  if (!file_.OpenForReading(path)) return false;
+  if (!file_.Size(length_)) {
     Close();
     return false;
   }
-  length_ = static_cast<std::uint64_t>(info.st_size);
+  buffer_ = std::make_unique<char[]>(kBufferSize);
   return true;
 }
 
 std::size_t InputFile::Read(void* data, std::size_t n) {
-  if (file_ == nullptr) {
+  if (!file_.IsOpen()) {
     failed_ = true;
     return 0;
   }
-  if (n == 0) return 0;
-  const std::size_t got = std::fread(data, 1, n, file_);
-  if (got < n && std::ferror(file_) != 0) failed_ = true;
-  return got;
-}
-
-std::uint64_t InputFile::Position() const {
-  if (file_ == nullptr) {
-    failed_ = true;
-    return 0;
+  auto* out = static_cast<char*>(data);
+  std::size_t done = 0;
+  while (done < n) {
+    if (position_ >= bufferStart_ && position_ - bufferStart_ < buffered_) {
+      const auto at = static_cast<std::size_t>(position_ - bufferStart_);
+      const std::size_t take = std::min(n - done, buffered_ - at);
+      std::memcpy(out + done, buffer_.get() + at, take);
+      done += take;
+      position_ += take;
+      continue;
+    }
+    if (n - done >= kBufferSize) {
+      // A large read goes straight to the caller; it is short only at the end.
+      const std::int64_t got = file_.ReadAt(position_, out + done, n - done);
+      if (got < 0) {
+        failed_ = true;
+        break;
+      }
+      done += static_cast<std::size_t>(got);
+      position_ += static_cast<std::uint64_t>(got);
+      break;
+    }
+    const std::int64_t got = file_.ReadAt(position_, buffer_.get(), kBufferSize);
+    if (got < 0) {
+      failed_ = true;
+      buffered_ = 0;
+      break;
+    }
+    bufferStart_ = position_;
+    buffered_ = static_cast<std::size_t>(got);
+    if (got == 0) break;  // the end of the file
   }
-  const off_t position = ::ftello(file_);
-  if (position < 0) {
-    failed_ = true;
-    return 0;
-  }
-  return static_cast<std::uint64_t>(position);
+  return done;
 }
 
 bool InputFile::Seek(std::uint64_t position) {
-  if (file_ == nullptr || position > static_cast<std::uint64_t>(INT64_MAX) ||
-      ::fseeko(file_, static_cast<off_t>(position), SEEK_SET) != 0) {
+  if (!file_.IsOpen() || position > static_cast<std::uint64_t>(INT64_MAX)) {
     failed_ = true;
     return false;
   }
+  position_ = position;
   return true;
 }
 
 std::int64_t InputFile::ReadAt(std::uint64_t offset, void* data, std::size_t n) const {
-  if (file_ == nullptr || offset > static_cast<std::uint64_t>(INT64_MAX) - n) return -1;
-  const int fd = ::fileno(file_);
-  auto* bytes = static_cast<char*>(data);
-  std::size_t done = 0;
-  while (done < n) {
-    // One call moves at most this much, so the count always fits a ssize_t.
-    const std::size_t piece = std::min<std::size_t>(n - done, std::size_t{1} << 30);
-    const ssize_t got = ::pread(fd, bytes + done, piece, static_cast<off_t>(offset + done));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (got == 0) break;  // the end of the file
-    done += static_cast<std::size_t>(got);
-  }
-  return static_cast<std::int64_t>(done);
+  return file_.ReadAt(offset, data, n);
 }
 
-void InputFile::WillNeed(std::uint64_t offset, std::uint64_t n) const {
-  if (file_ == nullptr || offset > static_cast<std::uint64_t>(INT64_MAX) || n > static_cast<std::uint64_t>(INT64_MAX)) {
-    return;
-  }
-  // Only advice: a failure changes nothing but the speed.
-  (void)::posix_fadvise(::fileno(file_), static_cast<off_t>(offset), static_cast<off_t>(n), POSIX_FADV_WILLNEED);
-}
+void InputFile::WillNeed(std::uint64_t offset, std::uint64_t n) const { file_.WillNeed(offset, n); }
 
 void InputFile::Close() {
-  if (file_ != nullptr) {
-    std::fclose(file_);
-    file_ = nullptr;
-  }
+  file_.Close();
   buffer_.reset();
+  bufferStart_ = 0;
+  buffered_ = 0;
 }
 
 OutputFile::~OutputFile() { Discard(); }
@@ -125,10 +96,9 @@ OutputFile::~OutputFile() { Discard(); }
 bool OutputFile::Create(const std::string& path) {
   Discard();
   failed_ = false;
-  file_ = std::fopen(path.c_str(), "wbe");
-  if (file_ == nullptr) return false;
+  if (!file_.OpenForWriting(path)) return false;
   writingPath_ = path;
-  return UseBuffer();
+  return Opened();
 }
 
 bool OutputFile::CreateWhole(const std::string& path) {
@@ -136,39 +106,37 @@ bool OutputFile::CreateWhole(const std::string& path) {
   failed_ = false;
   std::string target;
   bool regular = false;
-  ResolveOutputTarget(path, target, regular);
+  platform::ResolveOutputTarget(path, target, regular);
   if (!regular) return Create(path);
   std::string temporary;
-  const int fd = CreateTemporaryBeside(target, temporary);
-  if (fd < 0) return false;
-  file_ = ::fdopen(fd, "wb");
-  if (file_ == nullptr) {
-    ::close(fd);
-    RemoveFile(temporary);
-    return false;
-  }
+  if (!platform::CreateTemporaryBeside(target, file_, temporary)) return false;
   writingPath_ = temporary;
   finalPath_ = target;
-  return UseBuffer();
+  return Opened();
 }
 
-bool OutputFile::UseBuffer() {
+bool OutputFile::Opened() {
+  regular_ = file_.IsRegular();
   buffer_ = std::make_unique<char[]>(kBufferSize);
-  if (std::setvbuf(file_, buffer_.get(), _IOFBF, kBufferSize) != 0) {
-    Discard();
-    return false;
-  }
+  buffered_ = 0;
+  drained_ = 0;
   return true;
+}
+
+bool OutputFile::Drain() {
+  if (buffered_ == 0) return true;
+  const bool ok = regular_ ? file_.WriteAt(drained_, buffer_.get(), buffered_) : file_.Write(buffer_.get(), buffered_);
+  if (ok) drained_ += buffered_;
+  buffered_ = 0;
+  return ok;
 }
 
 bool OutputFile::Commit() {
   if (finalPath_.empty()) return Close();
-  bool ok = file_ != nullptr && !failed_ && std::fflush(file_) == 0 && std::ferror(file_) == 0 &&
-            SyncToDisk(::fileno(file_));
-  if (file_ != nullptr && std::fclose(file_) != 0) ok = false;
-  file_ = nullptr;
+  bool ok = file_.IsOpen() && !failed_ && Drain() && file_.SyncToDisk();
+  if (!file_.Close()) ok = false;
   buffer_.reset();
-  if (ok && MoveIntoPlace(writingPath_, finalPath_)) {
+  if (ok && platform::MoveIntoPlace(writingPath_, finalPath_)) {
     writingPath_ = finalPath_;
     finalPath_.clear();
     return true;
@@ -179,65 +147,58 @@ bool OutputFile::Commit() {
 }
 
 void OutputFile::Discard() {
-  if (file_ != nullptr) {
-    std::fclose(file_);
-    file_ = nullptr;
-  }
+  // A directly written file keeps what was written to it, as a closed stream would.
+  if (finalPath_.empty() && file_.IsOpen()) (void)Drain();
+  file_.Close();
   buffer_.reset();
+  buffered_ = 0;
   if (!finalPath_.empty()) {
-    RemoveFile(writingPath_);
+    platform::RemoveFile(writingPath_);
     finalPath_.clear();
   }
 }
 
 bool OutputFile::Write(const void* data, std::size_t n) {
   if (failed_) return false;
-  if (file_ == nullptr) {
+  if (!file_.IsOpen()) {
     failed_ = true;
     return false;
   }
   if (n == 0) return true;
-  if (std::fwrite(data, 1, n, file_) != n) {
+  if (buffered_ + n > kBufferSize && !Drain()) {
     failed_ = true;
     return false;
   }
+  if (n >= kBufferSize) {
+    const bool ok = regular_ ? file_.WriteAt(drained_, data, n) : file_.Write(data, n);
+    if (!ok) {
+      failed_ = true;
+      return false;
+    }
+    drained_ += n;
+    return true;
+  }
+  std::memcpy(buffer_.get() + buffered_, data, n);
+  buffered_ += n;
   return true;
 }
 
 bool OutputFile::Flush() {
-  if (file_ == nullptr || std::fflush(file_) != 0) failed_ = true;
+  if (!file_.IsOpen() || !Drain()) failed_ = true;
   return !failed_;
 }
 
-bool OutputFile::IsRegularFile() const {
-  struct stat info {};
-  return file_ != nullptr && ::fstat(::fileno(file_), &info) == 0 && S_ISREG(info.st_mode);
-}
+bool OutputFile::IsRegularFile() const { return file_.IsOpen() && regular_; }
 
 bool OutputFile::WriteAt(std::uint64_t offset, const void* data, std::size_t n) const {
-  if (file_ == nullptr || offset > static_cast<std::uint64_t>(INT64_MAX) - n) return false;
-  const int fd = ::fileno(file_);
-  const auto* bytes = static_cast<const char*>(data);
-  std::size_t done = 0;
-  while (done < n) {
-    const std::size_t piece = std::min<std::size_t>(n - done, std::size_t{1} << 30);
-    const ssize_t put = ::pwrite(fd, bytes + done, piece, static_cast<off_t>(offset + done));
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (put == 0) return false;
-    done += static_cast<std::size_t>(put);
-  }
-  return true;
+  return file_.WriteAt(offset, data, n);
 }
 
 bool OutputFile::Close() {
   if (!finalPath_.empty()) return Commit();
-  if (file_ != nullptr) {
-    if (std::fflush(file_) != 0 || std::ferror(file_) != 0) failed_ = true;
-    if (std::fclose(file_) != 0) failed_ = true;
-    file_ = nullptr;
+  if (file_.IsOpen()) {
+    if (!Drain()) failed_ = true;
+    if (!file_.Close()) failed_ = true;
   }
   buffer_.reset();
   return !failed_;

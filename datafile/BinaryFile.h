@@ -5,9 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
+
+#include "platform/Platform.h"
 
 namespace zentrel {
 
@@ -21,11 +22,11 @@ class InputFile {
   // Opens a regular file for reading; false for a missing, unreadable or
   // non-regular file (a folder, say).
   bool Open(const std::string& path);
-  bool IsOpen() const { return file_ != nullptr; }
+  bool IsOpen() const { return file_.IsOpen(); }
   // Reads up to n bytes; returns how many were read (fewer only at the end of the
   // file or on a read error, which Failed() then reports).
   std::size_t Read(void* data, std::size_t n);
-  std::uint64_t Position() const;
+  std::uint64_t Position() const { return position_; }
   bool Seek(std::uint64_t position);
   std::uint64_t Length() const { return length_; }
   bool Failed() const { return failed_; }
@@ -40,10 +41,13 @@ class InputFile {
   void WillNeed(std::uint64_t offset, std::uint64_t n) const;
 
  private:
-  std::FILE* file_ = nullptr;
-  std::unique_ptr<char[]> buffer_;  // the stream's read buffer
+  platform::File file_;
+  std::unique_ptr<char[]> buffer_;  // the bytes read ahead
+  std::uint64_t bufferStart_ = 0;   // the file offset of buffer_[0]
+  std::size_t buffered_ = 0;        // how many bytes buffer_ holds
+  std::uint64_t position_ = 0;      // where the next Read starts
   std::uint64_t length_ = 0;
-  mutable bool failed_ = false;  // Position() records its failure too
+  bool failed_ = false;
 };
 
 class OutputFile {
@@ -69,7 +73,7 @@ class OutputFile {
   void Discard();
   // The file being written: the temporary of a whole output, else the path given.
   const std::string& WritingPath() const { return writingPath_; }
-  bool IsOpen() const { return file_ != nullptr; }
+  bool IsOpen() const { return file_.IsOpen(); }
   // Writes n bytes; false when they could not all be written. Once a write has
   // failed every later call fails too.
   bool Write(const void* data, std::size_t n);
@@ -90,11 +94,16 @@ class OutputFile {
   bool WriteAt(std::uint64_t offset, const void* data, std::size_t n) const;
 
  private:
-  // Gives the open stream its large buffer; false (and discarded) when it cannot.
-  bool UseBuffer();
+  // Readies the buffer of a newly opened file.
+  bool Opened();
+  // Hands the buffered bytes to the file; false when they cannot all be written.
+  bool Drain();
 
-  std::FILE* file_ = nullptr;
-  std::unique_ptr<char[]> buffer_;  // the stream's write buffer
+  platform::File file_;
+  bool regular_ = false;            // written by offset (else in sequence)
+  std::unique_ptr<char[]> buffer_;  // the bytes not yet handed to the file
+  std::size_t buffered_ = 0;
+  std::uint64_t drained_ = 0;       // bytes handed to the file so far
   bool failed_ = false;
   std::string writingPath_;
   // The name Commit() gives the temporary; empty for a directly written file.

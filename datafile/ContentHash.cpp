@@ -1,8 +1,14 @@
-// XXH3-128 through libxxhash, with its run-time choice of vector unit.
+// XXH3-128 through libxxhash, with its run-time choice of vector unit (or, where
+// there is no libxxhash, compiled in from its header).
 #include "datafile/ContentHash.h"
 
+#ifdef ZENTREL_XXHASH_INLINE
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+#else
 #include <xxh_x86dispatch.h>
 #include <xxhash.h>
+#endif
 
 #include <array>
 #include <cstdio>
@@ -11,6 +17,18 @@
 #include "datafile/BinaryFile.h"
 
 namespace zentrel {
+
+namespace {
+
+void UpdateXxh(XXH3_state_t* state, const void* data, std::size_t bytes) {
+#ifdef ZENTREL_XXHASH_INLINE
+  XXH3_128bits_update(state, data, bytes);
+#else
+  XXH3_128bits_update_dispatch(state, data, bytes);
+#endif
+}
+
+}  // namespace
 
 struct ContentHash::State {
   XXH3_state_t* xxh = XXH3_createState();
@@ -28,7 +46,7 @@ void ContentHash::Reset() {
 
 void ContentHash::Update(const void* data, std::size_t bytes) {
   if (bytes == 0) return;
-  XXH3_128bits_update_dispatch(state_->xxh, data, bytes);
+  UpdateXxh(state_->xxh, data, bytes);
   bytes_ += bytes;
 }
 

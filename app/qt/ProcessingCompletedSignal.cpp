@@ -43,12 +43,13 @@ ProcessingCompletedSignal::ProcessingCompletedSignal(std::function<void()> onSig
     signalPipe[0] = signalPipe[1] = -1;
     return;
   }
-  notifier_ = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
-  connect(notifier_, &QSocketNotifier::activated, this, [this] { ReadPending(); });
+  auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
+  connect(notifier, &QSocketNotifier::activated, this, [this] { ReadPending(); });
+  receiver_ = notifier;
 }
 
 ProcessingCompletedSignal::~ProcessingCompletedSignal() {
-  if (notifier_ == nullptr) {
+  if (receiver_ == nullptr) {
     return;
   }
   struct sigaction action {};

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "app/FileLoader.h"
+#include "app/qt/EnginePath.h"
 #include "app/qt/QtDialog.h"
 #include "app/qt/QtResponseWindow.h"
 
@@ -143,7 +144,7 @@ FileOpenResult QtWindowSystem::OpenFiles(const FileOpenRequest& request) {
     return result;
   }
   for (const QString& path : dialog.selectedFiles()) {
-    result.paths.push_back(QFile::encodeName(path).toStdString());
+    result.paths.push_back(EnginePath(path));
   }
   if (!SelectionFitsNameBuffer(result.paths, request.nameBufferSize)) {
     return FileOpenResult{};
@@ -174,14 +175,14 @@ FileOpenResult QtWindowSystem::SaveFile(const FileSaveRequest& request) {
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
     return result;
   }
-  result.paths.push_back(QFile::encodeName(dialog.selectedFiles().front()).toStdString());
+  result.paths.push_back(EnginePath(dialog.selectedFiles().front()));
   result.fileName = QFileInfo(dialog.selectedFiles().front()).fileName().toStdString();
   result.confirmed = true;
   return result;
 }
 
 std::string QtWindowSystem::ConfigFolder() {
-  return QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)).toStdString();
+  return EnginePath(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
 }
 
 void QtWindowSystem::RaiseBusyCursor() {

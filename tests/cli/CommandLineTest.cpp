@@ -99,6 +99,19 @@ TEST(CommandLine, DefaultsWithSeveralFiles) {
   EXPECT_EQ(r.files, (std::vector<std::string>{"a.kdr", "b.kdr", "c.kdr"}));
 }
 
+// Paths are files on every system: one starting with a slash is no /option, and
+// one with letters beyond ASCII arrives byte for byte.
+TEST(CommandLine, PathsOfEveryFormAreFiles) {
+  const std::vector<std::string> files = {"/data/day1.kdr", "/q", "D:\\Daten\\Maus \xC3\x84\\a.kdr", "C:/x/b.kdr"};
+  const Parsed p = Parse(files);
+  ASSERT_TRUE(p.outcome.request.has_value()) << p.err;
+  EXPECT_EQ(p.outcome.request->files, files);
+  EXPECT_FALSE(p.outcome.request->quiet);
+  const Parsed out = Parse({"-o", "/out/x.kdr", "/in/x.kdr"});
+  ASSERT_TRUE(out.outcome.request.has_value()) << out.err;
+  EXPECT_EQ(out.outcome.request->output, std::optional<std::string>("/out/x.kdr"));
+}
+
 TEST(CommandLine, HelpVersionAndPresetsEndWithSuccess) {
   const Parsed help = Parse({"--help"});
   EXPECT_FALSE(help.outcome.request.has_value());

@@ -41,6 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"EmptyLinesSkipped", "\n\na.kdr\n\n\nb.kdr\n\n", false, {"a.kdr", "b.kdr"}},
         SplitCase{"SpacesBelongToThePath", " a b.kdr \n", false, {" a b.kdr "}},
         SplitCase{"Empty", "", false, {}},
+        SplitCase{"WindowsLineEnds", "a.kdr\r\n\r\nb c.kdr\r\nd.kdr", false, {"a.kdr", "b c.kdr", "d.kdr"}},
         SplitCase{"NulSeparated", std::string("a.kdr\0two\nlines.kdr\0", 21), true, {"a.kdr", "two\nlines.kdr"}},
         SplitCase{"NulEmptyEntriesSkipped", std::string("\0a.kdr\0\0b.kdr", 14), true, {"a.kdr", "b.kdr"}}),
     [](const ::testing::TestParamInfo<SplitCase>& tested) { return std::string(tested.param.name); });
@@ -55,7 +56,11 @@ TEST(FileList, UnreadableListsSayWhy) {
   ScratchFolder folder;
   std::string error;
   EXPECT_FALSE(ReadFileList(folder.Path("missing.txt"), false, error));
+#ifdef _WIN32
+  EXPECT_EQ(error.rfind("can't be opened (", 0), 0u) << error;  // in the system's own words
+#else
   EXPECT_EQ(error, "can't be opened (No such file or directory)");
+#endif
   EXPECT_FALSE(ReadFileList(folder.Folder(), false, error));
   EXPECT_EQ(error, "is a folder, not a list of files");
 
@@ -70,6 +75,9 @@ TEST(OutputPlacement, OutputsGoIntoTheFolderUnderTheirUsualName) {
   EXPECT_EQ(cli::OutputPathFor("/data/day1/rec.kdr", "out"), "out/rec-aligned.kdr");
   EXPECT_EQ(cli::OutputPathFor("rec.kdr", "/scratch/out/"), "/scratch/out/rec-aligned.kdr");
   EXPECT_EQ(cli::OutputPathFor("../x/rec.KDR", "o"), "o/rec-aligned.kdr");
+#ifdef _WIN32
+  EXPECT_EQ(cli::OutputPathFor("D:\\Daten\\Maus\\rec.kdr", "E:\\out"), "E:\\out/rec-aligned.kdr");
+#endif
 }
 
 TEST(OutputPlacement, FolderProblems) {

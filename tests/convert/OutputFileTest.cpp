@@ -48,7 +48,7 @@ std::string RefusalOf(const std::string& input) {
 TEST(OutputName, InputIsNeverTheOutput) {
   ScratchFolder folder;
   const std::string input = SmallFixture(folder, "in.kdr");
-  std::filesystem::create_symlink(input, folder.Path("link.kdr"));
+  if (!zentrel::testing::MakeSymlink(input, folder.Path("link.kdr"))) GTEST_SKIP() << "no symbolic links here";
   std::filesystem::create_hard_link(input, folder.Path("hard.kdr"));
   const std::vector<std::uint8_t> before = ReadBytes(input);
   const std::string names[] = {input, folder.Path("link.kdr"), folder.Path("hard.kdr"),
@@ -69,7 +69,7 @@ TEST(OutputName, InputIsNeverTheOutput) {
 TEST(OutputName, DefaultNameLinkedToTheInput) {
   ScratchFolder folder;
   const std::string input = SmallFixture(folder, "in.kdr");
-  std::filesystem::create_symlink(input, folder.Path("in-aligned.kdr"));
+  if (!zentrel::testing::MakeSymlink(input, folder.Path("in-aligned.kdr"))) GTEST_SKIP() << "no symbolic links here";
   const std::vector<std::uint8_t> before = ReadBytes(input);
   RecordingFeedback feedback;
   Converter converter(feedback);

@@ -2,8 +2,10 @@
 // memory that does not grow with the channels, and failures inside the backward
 // pass (a full disk, an input cut while it is read) that end the run with a message.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 #include <cstdio>
@@ -102,7 +104,7 @@ TEST(StreamingEngine, InputCutWhileItIsReadEndsTheRunWithAMessage) {
   EXPECT_EQ(feedback.busyDepth, 0);
 }
 
-#ifndef ZENTREL_SANITIZED
+#if !defined(ZENTREL_SANITIZED) && !defined(_WIN32)
 // In the child (a fresh process, which made its own scratch folder and removes it):
 // converts with the given engine under a limit and prints the messages; exits 0
 // when the run succeeded, 1 when it failed.
@@ -134,8 +136,10 @@ TEST(StreamingEngine, InputCutWhileItIsReadEndsTheRunWithAMessage) {
 #endif
 
 TEST(StreamingEngine, FullDiskInTheBackwardPassEndsTheRunWithAMessage) {
-#ifdef ZENTREL_SANITIZED
+#if defined(ZENTREL_SANITIZED)
   GTEST_SKIP() << "the sanitizers keep files of their own";
+#elif defined(_WIN32)
+  GTEST_SKIP() << "Windows has no per-process file size limit (setrlimit) to fill the disk with";
 #else
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   ScratchFolder folder;
@@ -153,8 +157,10 @@ TEST(StreamingEngine, FullDiskInTheBackwardPassEndsTheRunWithAMessage) {
 // channel and 2 x 34 MB of work arrays, the streaming engine two windows of a
 // megabyte and a few chunks, whatever the length.
 TEST(StreamingEngine, MemoryDoesNotGrowWithTheChannels) {
-#ifdef ZENTREL_SANITIZED
+#if defined(ZENTREL_SANITIZED)
   GTEST_SKIP() << "the sanitizers reserve address space of their own";
+#elif defined(_WIN32)
+  GTEST_SKIP() << "Windows has no per-process address space limit (setrlimit)";
 #else
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   ScratchFolder folder;

@@ -220,7 +220,9 @@ TEST(WholeOutput, ALinkAsOutputNameReplacesTheFileItLeadsTo) {
   WriteFixture(builder, input);
   fs::create_directory(folder.Path("store"));
   testing::WriteAll(folder.Path("store/kept.kdr"), kEarlierOutput);
-  fs::create_symlink(folder.Path("store/kept.kdr"), folder.Path("link.kdr"));
+  if (!zentrel::testing::MakeSymlink(folder.Path("store/kept.kdr"), folder.Path("link.kdr"))) {
+    GTEST_SKIP() << "no symbolic links here";
+  }
 
   RecordingFeedback feedback;
   Converter converter(feedback);
@@ -230,7 +232,7 @@ TEST(WholeOutput, ALinkAsOutputNameReplacesTheFileItLeadsTo) {
   EXPECT_TRUE(ReadBytes(folder.Path("store/kept.kdr")) ==
               ExpectedOutput(ReadBytes(input), FilterSettings{}, 1000, {0, 1}));
   std::vector<std::string> stored;
-  for (const auto& entry : fs::directory_iterator(folder.Path("store"))) stored.push_back(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(folder.Path("store"))) stored.push_back(entry.path().filename().string());
   EXPECT_EQ(stored, std::vector<std::string>{"kept.kdr"});
 }
 

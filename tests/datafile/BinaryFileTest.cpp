@@ -1,7 +1,9 @@
 // The file layer: what it refuses to open, reads at the end of a file, seeking,
 // write failures that must fail the run, and whole outputs.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <filesystem>
 #include <numeric>
@@ -25,9 +27,15 @@ std::vector<std::uint8_t> Counting(std::size_t n) {
 
 TEST(InputFile, RefusesWhatIsNotARegularFile) {
   ScratchFolder scratch;
+  std::vector<std::string> paths = {scratch.Folder(), scratch.Path("missing.kdr"), std::string()};
+#ifdef _WIN32
+  paths.push_back("NUL");  // a device
+#else
   const std::string fifo = scratch.Path("pipe");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  for (const std::string& path : {scratch.Folder(), scratch.Path("missing.kdr"), fifo, std::string()}) {
+  paths.push_back(fifo);
+#endif
+  for (const std::string& path : paths) {
     InputFile file;
     EXPECT_FALSE(file.Open(path)) << path;
     EXPECT_FALSE(file.IsOpen()) << path;
@@ -107,6 +115,9 @@ TEST(OutputFile, WritesAndTruncatesAnExistingFile) {
 }
 
 TEST(OutputFile, AFullDiskFailsTheWriteOrTheClose) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no device that fails every write as /dev/full does";
+#endif
   OutputFile file;
   ASSERT_TRUE(file.Create("/dev/full"));
   const auto bytes = Counting(4096);
@@ -118,6 +129,9 @@ TEST(OutputFile, AFullDiskFailsTheWriteOrTheClose) {
 }
 
 TEST(OutputFile, AFailedWriteFailsEveryLaterWrite) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no device that fails every write as /dev/full does";
+#endif
   OutputFile file;
   ASSERT_TRUE(file.Create("/dev/full"));
   const auto bytes = Counting(4 * 1024 * 1024);  // beyond the buffer, so the write reaches the device
@@ -169,6 +183,35 @@ TEST(OutputFile, AWholeOutputGetsItsNameOnlyWhenCommitted) {
   }
 }
 
+// A viewer that has the earlier output open does not stop the new one from taking
+// its name (Windows refuses to replace an open file unless it was opened for that),
+// and keeps reading the bytes it opened.
+TEST(OutputFile, AWholeOutputReplacesAFileThatIsOpenForReading) {
+  ScratchFolder scratch;
+  const std::string path = scratch.Path("out.kdr");
+  const auto earlier = Counting(5000);
+  const auto bytes = Counting(7000);
+  WriteAll(path, earlier);
+  InputFile reader;
+  ASSERT_TRUE(reader.Open(path));
+  OutputFile file;
+  ASSERT_TRUE(file.CreateWhole(path));
+  const std::string temporary = file.WritingPath();
+  EXPECT_TRUE(file.Write(bytes.data(), bytes.size()));
+  ASSERT_TRUE(file.Commit());
+  EXPECT_EQ(ReadAll(path), bytes);
+  EXPECT_FALSE(std::filesystem::exists(temporary));
+  std::vector<std::uint8_t> seen(earlier.size());
+  EXPECT_EQ(reader.ReadAt(0, seen.data(), seen.size()), static_cast<std::int64_t>(earlier.size()));
+  EXPECT_EQ(seen, earlier);
+  reader.Close();
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(scratch.Folder())) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"out.kdr"});
+}
+
 TEST(OutputFile, AWholeOutputLeftOpenIsRemovedWithItsObject) {
   ScratchFolder scratch;
   std::string temporary;
@@ -187,8 +230,8 @@ TEST(OutputFile, AWholeOutputLeftOpenIsRemovedWithItsObject) {
 // gives nothing a name.
 TEST(OutputFile, AWholeOutputOnADeviceIsWrittenDirectly) {
   OutputFile file;
-  ASSERT_TRUE(file.CreateWhole("/dev/null"));
-  EXPECT_EQ(file.WritingPath(), "/dev/null");
+  ASSERT_TRUE(file.CreateWhole(testing::kNullDevice));
+  EXPECT_EQ(file.WritingPath(), testing::kNullDevice);
   const auto bytes = Counting(100);
   EXPECT_TRUE(file.Write(bytes.data(), bytes.size()));
   EXPECT_TRUE(file.Commit());

@@ -88,12 +88,20 @@ TEST(OutputFile, WriteAtFillsTheFileInAnyOrder) {
 
 TEST(OutputFile, WriteAtFailuresAndFilesThatAreNotRegular) {
   const auto bytes = Counting(4096);
+#ifndef _WIN32  // Windows has no device that fails every write as /dev/full does
   {
     OutputFile full;
     ASSERT_TRUE(full.Create("/dev/full"));
     EXPECT_FALSE(full.IsRegularFile());
     EXPECT_FALSE(full.WriteAt(0, bytes.data(), bytes.size()));
     full.Close();
+  }
+#endif
+  {
+    OutputFile device;
+    ASSERT_TRUE(device.Create(testing::kNullDevice));
+    EXPECT_FALSE(device.IsRegularFile());
+    device.Close();
   }
   OutputFile closed;
   EXPECT_FALSE(closed.IsRegularFile());

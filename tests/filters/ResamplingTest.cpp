@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "filters/FilterIPP.h"
+#include "filters/SampleRounding.h"
 
 namespace zentrel {
 namespace {
@@ -78,6 +79,29 @@ TEST(Decimate, AveragesPairsAndRoundsHalvesAwayFromZero) {
     EXPECT_EQ(y[0], expected[i]) << "mean " << means[i];
     EXPECT_EQ(y[1], expected[i]) << "last sample from " << means[i];
   }
+}
+
+// The rounding itself, beyond the 16-bit range too (kdr-gen rounds with it), must
+// give the same bits whatever the C library's round() does with the largest double
+// below a half.
+TEST(RoundHalfAwayFromZero, NearestWholeNumberWithHalvesAwayFromZero) {
+  const double below = std::nextafter(0.5, 0.0);
+  const double bigHalf = 4503599627370495.5;  // 2^52 - 0.5, the largest double with a half
+  const struct {
+    double x;
+    double expected;
+  } cases[] = {
+      {0.0, 0.0},          {below, 0.0},         {-below, 0.0},           {0.5, 1.0},
+      {-0.5, -1.0},        {1.5, 2.0},           {-1.5, -2.0},            {2.4999999999999996, 2.0},
+      {-2.4999999999999996, -2.0},               {2.5, 3.0},              {1e15 + 0.25, 1e15},
+      {bigHalf, 4503599627370496.0},             {-bigHalf, -4503599627370496.0},
+      {9007199254740993.0, 9007199254740992.0},  {1e300, 1e300},          {-1e300, -1e300},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RoundHalfAwayFromZero(c.x), c.expected) << std::hexfloat << c.x;
+  }
+  EXPECT_TRUE(std::isnan(RoundHalfAwayFromZero(std::numeric_limits<double>::quiet_NaN())));
+  EXPECT_EQ(RoundHalfAwayFromZero(std::numeric_limits<double>::infinity()), std::numeric_limits<double>::infinity());
 }
 
 TEST(Decimate, MeansOfUnequalPairs) {

@@ -478,9 +478,11 @@ TEST(Recording, WriteFailuresAreReported) {
   std::string error;
   EXPECT_FALSE(WriteRecording(Plain(1), scratch.Path("missing/r.kdr"), error));
   EXPECT_FALSE(error.empty());
+#ifndef _WIN32  // Windows has no device that fails every write as /dev/full does
   error.clear();
   EXPECT_FALSE(WriteRecording(Plain(5), "/dev/full", error));
   EXPECT_FALSE(error.empty());
+#endif
 }
 
 }  // namespace

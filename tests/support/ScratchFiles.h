@@ -10,9 +10,17 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace zentrel::testing {
+
+// The device that takes every byte and keeps none.
+#ifdef _WIN32
+inline const std::string kNullDevice = "NUL";
+#else
+inline const std::string kNullDevice = "/dev/null";
+#endif
 
 class ScratchFolder {
  public:
@@ -40,6 +48,19 @@ class ScratchFolder {
  private:
   std::filesystem::path folder_;
 };
+
+// Makes a symbolic link at link leading to target; false where the system cannot
+// (the MinGW build's standard library has no symbolic links on Windows).
+inline bool MakeSymlink(const std::string& target, const std::string& link) {
+  std::error_code error;
+  std::filesystem::create_symlink(target, link, error);
+  if (error == std::errc::function_not_supported || error == std::errc::operation_not_supported ||
+      error == std::errc::operation_not_permitted) {
+    return false;
+  }
+  EXPECT_FALSE(error) << "cannot link " << link << " to " << target << ": " << error.message();
+  return !error;
+}
 
 inline std::vector<std::uint8_t> ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -12,6 +12,7 @@
 
 #include "datafile/BinaryFile.h"
 #include "datafile/KdrRecords.h"
+#include "filters/SampleRounding.h"
 #include "tools/kdrgen/FieldPotential.h"
 #include "tools/kdrgen/Random.h"
 
@@ -88,7 +89,7 @@ bool HasBlocks(const RecordingPlan& plan, const std::vector<SlowChannelPlan>& ch
 }
 
 std::int64_t TotalSamples(const RecordingPlan& plan, std::int32_t freq) {
-  return static_cast<std::int64_t>(std::llround(plan.seconds * freq));
+  return static_cast<std::int64_t>(RoundHalfAwayFromZero(plan.seconds * freq));
 }
 
 // One slow channel's run of continuous blocks.
@@ -386,7 +387,7 @@ class RecordingWriter {
     std::array<std::int16_t, kSpikeWords> payload{};
     for (int i = 0; i < kSpikeWords; ++i) {
       const double v = scale * spikeShapes_[c][i] + 150 * spikes_.Symmetric();
-      payload[i] = static_cast<std::int16_t>(std::clamp(std::round(v), -32767.0, 32767.0));
+      payload[i] = static_cast<std::int16_t>(std::clamp(RoundHalfAwayFromZero(v), -32767.0, 32767.0));
     }
     WriteBlock(kSpikeBlockType, timestamp, static_cast<std::int16_t>(c + 1), 1, kSpikeWords, payload);
   }

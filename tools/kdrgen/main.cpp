@@ -1,11 +1,13 @@
 // kdr-gen: writes synthetic KDR recordings for tests, benchmarks and the bundled sample.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "platform/Platform.h"
 #include "tools/kdrgen/Recording.h"
 
 namespace {
@@ -38,6 +40,7 @@ bool ParseSlowChannel(const std::string& text, zentrel::gen::SlowChannelPlan& pl
 int main(int argc, char** argv) {
   using namespace zentrel::gen;
   CLI::App app{"Writes a synthetic KDR recording with field potentials, spikes and events."};
+  app.allow_windows_style_options(false);  // /path is a path, not a /option, on Windows too
   app.set_version_flag("--version", std::string("kdr-gen ") + ZENTREL_VERSION);
 
   std::string output;
@@ -81,7 +84,16 @@ int main(int argc, char** argv) {
   auto* scrambleOpt = app.add_flag("--scramble", scramble, "random bytes in the fields the format leaves open");
   app.add_option("--fault", fault, "one deliberate defect (see --list-faults)")->capture_default_str();
   app.add_flag("--list-faults", listFaults, "print the fault names and exit");
-  CLI11_PARSE(app, argc, argv);
+  // The arguments in UTF-8 (on Windows argv cannot spell every file name); CLI11
+  // takes them last first.
+  std::vector<std::string> arguments = zentrel::platform::Arguments(argc, argv);
+  std::reverse(arguments.begin(), arguments.end());
+  if (argc > 0) app.name(argv[0]);  // the usage line names the program as it was called
+  try {
+    app.parse(arguments);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e);
+  }
 
   if (listFaults) {
     for (Fault f : AllFaults()) std::cout << FaultName(f) << '\n';

@@ -1,0 +1,158 @@
+// What the engine and the programs need from the operating system, in one place:
+// files read and written by offset, the whole-output replace, the machine's memory
+// and free disk space, requests to stop, and the console. PosixPlatform.cpp and
+// WindowsPlatform.cpp implement it; no other source of the engine includes a
+// system header. Every path is UTF-8 (on Windows it is converted to UTF-16 before
+// it reaches the system, so any file name opens).
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace zentrel::platform {
+
+// An open file of the system, closed with its object. Reads and writes by offset
+// leave no position behind them, so several threads may use one file at once.
+class File {
+ public:
+  File() = default;
+  ~File();
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Opens an existing regular file for reading. False for a missing or unreadable
+  // path, and for anything that is not a regular file (then notAFile, when given,
+  // is set): a folder, a pipe or a device is refused without blocking.
+  bool OpenForReading(const std::string& path, bool* notAFile = nullptr);
+  // Opens any file but a folder for reading from its start to its end, a pipe
+  // too (then waiting for its writer). False for a folder (with isFolder set) or a
+  // path that cannot be opened.
+  bool OpenStream(const std::string& path, bool& isFolder);
+  // Opens path for writing, creating it or cutting an existing file to nothing.
+  // A pipe or a device opens too.
+  bool OpenForWriting(const std::string& path);
+  // Creates a new, empty file for writing; false, with exists set, when the name is
+  // taken already. Readable and writable as any new file of the user.
+  bool CreateNew(const std::string& path, bool& exists);
+
+  bool IsOpen() const;
+  // True for a regular file (false for a pipe, a device or a closed file).
+  bool IsRegular() const;
+  // The file's size in bytes; false when it cannot be found out.
+  bool Size(std::uint64_t& size) const;
+
+  // Reads up to n bytes at offset: the count read, fewer than n only at the end of
+  // the file, or -1 on an error.
+  std::int64_t ReadAt(std::uint64_t offset, void* data, std::size_t n) const;
+  // Writes all n bytes at offset; false when they could not all be written.
+  bool WriteAt(std::uint64_t offset, const void* data, std::size_t n) const;
+  // Reads up to n bytes where the last sequential read ended: the count, 0 at the
+  // end, or -1 on an error.
+  std::int64_t Read(void* data, std::size_t n);
+  // Writes all n bytes where the last sequential write ended (for pipes and devices).
+  bool Write(const void* data, std::size_t n);
+  // Tells the system that n bytes at offset will be read soon (only advice).
+  void WillNeed(std::uint64_t offset, std::uint64_t n) const;
+  // Forces everything written to the disk.
+  bool SyncToDisk() const;
+  // Closes the file; false when the system reports that closing failed.
+  bool Close();
+
+ private:
+  std::intptr_t handle_ = -1;  // a descriptor, or a Windows handle
+};
+
+// A stream whose text is kept for the program (in memory, or in a temporary file
+// that goes away with it where the system has no memory streams).
+class TextCapture {
+ public:
+  TextCapture();
+  ~TextCapture();
+  TextCapture(const TextCapture&) = delete;
+  TextCapture& operator=(const TextCapture&) = delete;
+
+  // The stream to write to; null when none could be made.
+  std::FILE* Stream() const { return stream_; }
+  // Closes the stream and returns everything written to it.
+  std::string Finish();
+
+ private:
+  std::FILE* stream_ = nullptr;
+  char* buffer_ = nullptr;  // the memory stream's text
+  std::size_t size_ = 0;
+};
+
+// A description of the last failed call of this thread (for messages).
+std::string LastErrorText();
+
+// Appends everything the program's standard input holds to text; false on a read
+// error.
+bool ReadStandardInput(std::string& text);
+
+// Whether outputs can be made in the folder path: kUsable, or why not (details
+// in LastErrorText() for kUnreachable and kNotWritable).
+enum class FolderCheck { kUsable, kMissing, kUnreachable, kNotAFolder, kNotWritable };
+FolderCheck CheckOutputFolder(const std::string& path);
+
+// Where an output for path really lands: the file a symbolic link leads to, or
+// path itself. resolved gets that path; regularOrAbsent is true when it names a
+// regular file or nothing yet (false for a pipe, a device or a folder).
+void ResolveOutputTarget(const std::string& path, std::string& resolved, bool& regularOrAbsent);
+
+// Creates a new, empty file in the folder of target, named after it with a
+// ".part-PROCESS-N" ending (so never ending in ".kdr"), and opens it for writing.
+// temporaryPath gets its name. False when no such file can be made.
+bool CreateTemporaryBeside(const std::string& target, File& file, std::string& temporaryPath);
+
+// Gives the closed file temporaryPath the name target in one step, replacing a
+// file of that name, and makes the new name durable.
+bool MoveIntoPlace(const std::string& temporaryPath, const std::string& target);
+
+// Removes the file at path; nothing happens when it is gone already.
+void RemoveFile(const std::string& path);
+
+// The machine's memory (with its swap or page file) in bytes; the largest value
+// when unknown.
+std::uint64_t MachineMemory();
+
+// Bytes that can still be written to the file system holding the file or folder
+// at path; the largest value when unknown.
+std::uint64_t SpaceAvailableFor(const std::string& path);
+
+// The calendar time of when in UTC; false when it cannot be given.
+bool UtcTime(std::time_t when, std::tm& utc);
+
+// The identity of this process, for the names of temporary files.
+unsigned long ProcessId();
+
+// A UTF-8 path as the standard library's path, and back.
+std::filesystem::path PathFromUtf8(const std::string& path);
+std::string Utf8FromPath(const std::filesystem::path& path);
+
+// The program's arguments after its name, in UTF-8.
+std::vector<std::string> Arguments(int argc, char** argv);
+// Readies the console for UTF-8 text (Windows); nothing elsewhere.
+void PrepareConsole();
+// True when stream is a terminal that understands the cursor controls of the
+// progress line.
+bool IsProgressTerminal(std::FILE* stream);
+
+// Requests to stop from outside: SIGINT, SIGTERM and SIGHUP on POSIX systems;
+// Ctrl+C (as SIGINT), Ctrl+Break and closing the console (as SIGTERM) on
+// Windows. The handlers only store; installed once, they return the flag they
+// raise.
+const std::atomic<bool>& CatchStopRequests();
+// The signal number of the request that raised the flag; 0 while none came.
+int StopRequestSignal();
+// "SIGTERM", "Ctrl+C" and the like, for the message naming the interrupted file.
+std::string StopRequestName(int signal);
+
+}  // namespace zentrel::platform

@@ -1,0 +1,368 @@
+// The platform layer on POSIX systems: descriptors with pread and pwrite, O_EXCL
+// temporaries, fsync and rename, sysinfo and statvfs, and signal handlers.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/sysinfo.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "platform/Platform.h"
+
+namespace zentrel::platform {
+
+namespace {
+
+// One call moves at most this much, so the count always fits a ssize_t.
+constexpr std::size_t kPiece = std::size_t{1} << 30;
+
+int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+File::~File() { Close(); }
+
+File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = other.handle_;
+    other.handle_ = -1;
+  }
+  return *this;
+}
+
+bool File::OpenForReading(const std::string& path, bool* notAFile) {
+  Close();
+  if (notAFile != nullptr) *notAFile = false;
+  // Non-blocking, so that opening a FIFO cannot hang before it is refused below.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (notAFile != nullptr) *notAFile = true;
+    ::close(fd);
+    return false;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return false;
+  }
+  handle_ = fd;
+  return true;
+}
+
+bool File::OpenStream(const std::string& path, bool& isFolder) {
+  Close();
+  isFolder = false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    isFolder = true;
+    ::close(fd);
+    return false;
+  }
+  handle_ = fd;
+  return true;
+}
+
+bool File::OpenForWriting(const std::string& path) {
+  Close();
+  // 0666 with the user's mask, as any newly made file.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  handle_ = fd;
+  return true;
+}
+
+bool File::CreateNew(const std::string& path, bool& exists) {
+  Close();
+  exists = false;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    exists = errno == EEXIST;
+    return false;
+  }
+  handle_ = fd;
+  return true;
+}
+
+bool File::IsOpen() const { return handle_ >= 0; }
+
+bool File::IsRegular() const {
+  struct stat info {};
+  return handle_ >= 0 && ::fstat(Fd(handle_), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool File::Size(std::uint64_t& size) const {
+  struct stat info {};
+  if (handle_ < 0 || ::fstat(Fd(handle_), &info) != 0) return false;
+  size = static_cast<std::uint64_t>(info.st_size);
+  return true;
+}
+
+std::int64_t File::ReadAt(std::uint64_t offset, void* data, std::size_t n) const {
+  if (handle_ < 0 || offset > static_cast<std::uint64_t>(INT64_MAX) - n) return -1;
+  auto* bytes = static_cast<char*>(data);
+  std::size_t done = 0;
+  while (done < n) {
+    const std::size_t piece = std::min(n - done, kPiece);
+    const ssize_t got = ::pread(Fd(handle_), bytes + done, piece, static_cast<off_t>(offset + done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (got == 0) break;  // the end of the file
+    done += static_cast<std::size_t>(got);
+  }
+  return static_cast<std::int64_t>(done);
+}
+
+bool File::WriteAt(std::uint64_t offset, const void* data, std::size_t n) const {
+  if (handle_ < 0 || offset > static_cast<std::uint64_t>(INT64_MAX) - n) return false;
+  const auto* bytes = static_cast<const char*>(data);
+  std::size_t done = 0;
+  while (done < n) {
+    const std::size_t piece = std::min(n - done, kPiece);
+    const ssize_t put = ::pwrite(Fd(handle_), bytes + done, piece, static_cast<off_t>(offset + done));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (put == 0) return false;
+    done += static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+namespace {
+
+std::int64_t ReadFrom(int fd, void* data, std::size_t n) {
+  for (;;) {
+    const ssize_t got = ::read(fd, data, std::min(n, kPiece));
+    if (got < 0 && errno == EINTR) continue;
+    return got;
+  }
+}
+
+}  // namespace
+
+std::int64_t File::Read(void* data, std::size_t n) { return handle_ < 0 ? -1 : ReadFrom(Fd(handle_), data, n); }
+
+bool File::Write(const void* data, std::size_t n) {
+  if (handle_ < 0) return false;
+  const auto* bytes = static_cast<const char*>(data);
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t put = ::write(Fd(handle_), bytes + done, std::min(n - done, kPiece));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (put == 0) return false;
+    done += static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+void File::WillNeed(std::uint64_t offset, std::uint64_t n) const {
+  constexpr auto kLargest = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+  if (handle_ < 0 || offset > kLargest || n > kLargest) return;
+  // Only advice: a failure changes nothing but the speed.
+  (void)::posix_fadvise(Fd(handle_), static_cast<off_t>(offset), static_cast<off_t>(n), POSIX_FADV_WILLNEED);
+}
+
+bool File::SyncToDisk() const {
+  if (handle_ < 0) return false;
+  while (::fsync(Fd(handle_)) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+bool File::Close() {
+  if (handle_ < 0) return true;
+  const int fd = Fd(handle_);
+  handle_ = -1;
+  // After an interrupted close the descriptor is gone on Linux: never retry.
+  return ::close(fd) == 0 || errno == EINTR;
+}
+
+TextCapture::TextCapture() : stream_(::open_memstream(&buffer_, &size_)) {}
+
+TextCapture::~TextCapture() {
+  if (stream_ != nullptr) std::fclose(stream_);
+  std::free(buffer_);
+}
+
+std::string TextCapture::Finish() {
+  if (stream_ == nullptr) return {};
+  std::fclose(stream_);
+  stream_ = nullptr;
+  std::string text(buffer_ != nullptr ? buffer_ : "", size_);
+  std::free(buffer_);
+  buffer_ = nullptr;
+  size_ = 0;
+  return text;
+}
+
+std::string LastErrorText() { return std::strerror(errno); }
+
+bool ReadStandardInput(std::string& text) {
+  char buffer[65536];
+  for (;;) {
+    const std::int64_t got = ReadFrom(STDIN_FILENO, buffer, sizeof buffer);
+    if (got < 0) return false;
+    if (got == 0) return true;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+FolderCheck CheckOutputFolder(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) {
+    return errno == ENOENT ? FolderCheck::kMissing : FolderCheck::kUnreachable;
+  }
+  if (!S_ISDIR(status.st_mode)) return FolderCheck::kNotAFolder;
+  if (::access(path.c_str(), W_OK | X_OK) != 0) return FolderCheck::kNotWritable;
+  return FolderCheck::kUsable;
+}
+
+void ResolveOutputTarget(const std::string& path, std::string& resolved, bool& regularOrAbsent) {
+  resolved = path;
+  struct stat link {};
+  if (::lstat(path.c_str(), &link) != 0) {
+    regularOrAbsent = true;  // nothing there yet
+    return;
+  }
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    // A link that leads nowhere: the file is made where the link stands.
+    regularOrAbsent = false;
+    return;
+  }
+  regularOrAbsent = S_ISREG(info.st_mode);
+  if (regularOrAbsent && S_ISLNK(link.st_mode)) {
+    // Renaming over the link would replace the link, not the file it leads to.
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr) {
+      regularOrAbsent = false;
+      return;
+    }
+    resolved = real;
+    std::free(real);
+  }
+}
+
+bool CreateTemporaryBeside(const std::string& target, File& file, std::string& temporaryPath) {
+  static std::atomic<unsigned> counter{0};
+  const auto clock = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const unsigned long long tag =
+        (clock + static_cast<unsigned long long>(counter.fetch_add(1)) * 0x9E3779B97F4A7C15ull) % 1000000000ull;
+    temporaryPath = target + ".part-" + std::to_string(ProcessId()) + "-" + std::to_string(tag);
+    bool exists = false;
+    if (file.CreateNew(temporaryPath, exists)) return true;
+    if (!exists) break;
+  }
+  temporaryPath.clear();
+  return false;
+}
+
+bool MoveIntoPlace(const std::string& temporaryPath, const std::string& target) {
+  if (::rename(temporaryPath.c_str(), target.c_str()) != 0) return false;
+  // The new name is only safe once the folder itself reaches the disk; a folder
+  // that cannot be opened or synced (some file systems) leaves it to the system.
+  const int folder = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    (void)::fsync(folder);
+    ::close(folder);
+  }
+  return true;
+}
+
+void RemoveFile(const std::string& path) {
+  if (!path.empty()) (void)::unlink(path.c_str());
+}
+
+std::uint64_t MachineMemory() {
+  struct sysinfo info {};
+  if (::sysinfo(&info) != 0) return std::numeric_limits<std::uint64_t>::max();
+  return (static_cast<std::uint64_t>(info.totalram) + info.totalswap) * info.mem_unit;
+}
+
+std::uint64_t SpaceAvailableFor(const std::string& path) {
+  struct statvfs info {};
+  if (::statvfs(path.c_str(), &info) != 0) return std::numeric_limits<std::uint64_t>::max();
+  return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+}
+
+bool UtcTime(std::time_t when, std::tm& utc) { return ::gmtime_r(&when, &utc) != nullptr; }
+
+unsigned long ProcessId() { return static_cast<unsigned long>(::getpid()); }
+
+std::vector<std::string> Arguments(int argc, char** argv) {
+  return argc > 0 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>{};
+}
+
+void PrepareConsole() {}
+
+bool IsProgressTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)) != 0; }
+
+namespace {
+
+std::atomic<bool> stopRequested{false};
+volatile std::sig_atomic_t stopSignal = 0;
+
+static_assert(std::atomic<bool>::is_always_lock_free, "the handler may only touch lock-free atomics");
+
+extern "C" void OnStopSignal(int signal) {
+  if (stopSignal == 0) stopSignal = signal;
+  stopRequested.store(true);
+}
+
+}  // namespace
+
+const std::atomic<bool>& CatchStopRequests() {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  // Reads and writes go on after the handler; the flag is looked at between them.
+  action.sa_flags = SA_RESTART;
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    sigaction(signal, &action, nullptr);
+  }
+  return stopRequested;
+}
+
+int StopRequestSignal() { return static_cast<int>(stopSignal); }
+
+std::string StopRequestName(int signal) {
+  switch (signal) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    default: return "signal " + std::to_string(signal);
+  }
+}
+
+}  // namespace zentrel::platform

@@ -1,0 +1,187 @@
+#!/usr/bin/env bash
+# The Windows programs: cross-compiles kdr-align.exe, kdr-gen.exe and the tests of
+# the engine and the command line with MinGW-w64, runs the tests under Wine,
+# checks that kdr-align.exe writes the same bytes as the Linux kdr-align on
+# recordings from kdr-gen, and makes zentrel-VERSION-win64.zip.
+#
+#   scripts/windows-check.sh [LINUX_BUILD]
+#
+# LINUX_BUILD is a build folder with the Linux kdr-align and kdr-gen (by default
+# one is made). WINDOWS_BUILD (default build-win64) keeps the cross build and the
+# zip. The byte comparison includes a recording above 4 GiB when 16 GB are free
+# (ZENTREL_HUGE=1 always, ZENTREL_HUGE=0 never).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+start=$SECONDS
+jobs="${JOBS:-2}"
+linux_build="${1:-}"
+win_build="${WINDOWS_BUILD:-$root/build-win64}"
+
+packages=(cmake ninja-build g++ mingw-w64 g++-mingw-w64-x86-64-posix wine64 googletest libcli11-dev
+          nlohmann-json3-dev libxxhash-dev libgtest-dev)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+wine=$(command -v wine64 || true)
+[ -n "$wine" ] || wine=/usr/lib/wine/wine64
+[ -x "$wine" ] || { echo "windows-check: no wine64 found" >&2; exit 1; }
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/zentrel-windows.XXXXXX")
+wine_server=""
+cleanup() {
+  # Wine leaves its server running for a few seconds after the last program.
+  if [ -n "$wine_server" ]; then WINEPREFIX="$scratch/wine" "$wine_server" -k 2>/dev/null || true; fi
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+
+# --- What the cross build links besides the MinGW runtime: GoogleTest built from
+# Debian's sources, and the header-only CLI11, JSON and xxHash from the build
+# machine's packages, copied so that no header of the build machine's C library
+# is seen.
+stage="$win_build/deps"
+if [ ! -f "$stage/lib/cmake/GTest/GTestConfig.cmake" ]; then
+  echo "== GoogleTest for Windows"
+  cmake -S /usr/src/googletest -B "$scratch/gtest" -G Ninja "${launcher[@]}" \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$stage" -Dgtest_disable_pthreads=OFF -DBUILD_GMOCK=OFF >/dev/null
+  cmake --build "$scratch/gtest" -j "$jobs" >/dev/null
+  cmake --install "$scratch/gtest" >/dev/null
+fi
+mkdir -p "$stage/include" "$stage/share/cmake"
+cp -r /usr/include/CLI /usr/include/nlohmann "$stage/include/"
+cp -r /usr/share/cmake/CLI11 /usr/share/cmake/nlohmann_json "$stage/share/cmake/"
+
+echo "== cross build"
+build_start=$SECONDS
+cmake -S . -B "$win_build" -G Ninja "${launcher[@]}" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENTREL_BUILD_APP=OFF -DZENTREL_BUILD_BENCHMARKS=OFF \
+  -DGTest_DIR="$stage/lib/cmake/GTest" -DCLI11_DIR="$stage/share/cmake/CLI11" \
+  -Dnlohmann_json_DIR="$stage/share/cmake/nlohmann_json" -DZENTREL_XXHASH_HEADER=/usr/include/xxhash.h >/dev/null
+test_programs=(zentrel_filters_tests zentrel_sweep_tests zentrel_datafile_tests zentrel_convert_tests
+               zentrel_kdrgen_tests zentrel_cli_tests)
+cmake --build "$win_build" -j "$jobs" --target kdr-align kdr-gen "${test_programs[@]}" >/dev/null
+echo "== cross build took $((SECONDS - build_start)) s"
+
+# --- The tests under Wine, in a fresh Wine prefix of their own.
+export WINEPREFIX="$scratch/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wine_server=$(command -v wineserver || true)
+[ -n "$wine_server" ] || wine_server=$(dirname "$(readlink -f "$wine")")/wineserver
+echo "== tests under Wine"
+tests_start=$SECONDS
+# One Wine server for the whole check: one that ends between two programs can drop
+# the next one's connection ("wine client error ... Connection reset by peer").
+timeout 300 "$wine" cmd /c exit >/dev/null 2>&1 || true  # makes the prefix
+timeout 60 "$wine_server" -w  # until the server of that first start has gone
+"$wine_server" -p
+failed=0
+for t in "${test_programs[@]}"; do
+  exe=$(find "$win_build/tests" -name "$t.exe" | head -n 1)
+  if ! timeout 1800 "$wine" "$exe" --gtest_brief=1 > "$scratch/$t.log" 2>&1; then
+    echo "FAILED: $t under Wine" >&2
+    cat "$scratch/$t.log" >&2
+    failed=1
+  fi
+  grep -E '^\[  (PASSED|SKIPPED|FAILED) ' "$scratch/$t.log" | sed "s/^/$t: /" || true
+done
+[ "$failed" -eq 0 ] || exit 1
+echo "== tests under Wine took $((SECONDS - tests_start)) s"
+
+# --- kdr-align.exe against the Linux kdr-align: the same outputs, byte for byte.
+if [ -z "$linux_build" ]; then
+  linux_build="$scratch/linux"
+  cmake -S . -B "$linux_build" -G Ninja "${launcher[@]}" -DZENTREL_BUILD_APP=OFF -DZENTREL_BUILD_TESTS=OFF \
+    -DZENTREL_BUILD_BENCHMARKS=OFF >/dev/null
+  cmake --build "$linux_build" -j "$jobs" --target kdr-align kdr-gen >/dev/null
+fi
+linux_align="$linux_build/cli/kdr-align"
+linux_gen="$linux_build/tools/kdrgen/kdr-gen"
+echo "== kdr-align.exe against the Linux kdr-align"
+compare_start=$SECONDS
+data="$scratch/data"
+mkdir -p "$data/linux" "$data/windows"
+# name | kdr-gen options | kdr-align options
+cases=(
+  "small|--preset small --seed 1|"
+  "gaps|--preset small --seed 7 --gap-probability 0.2 --rate 500 --channels 6|--headstage ac --breakout"
+  "bessel|--preset small --seed 3 --rate 2000 --channels 3 --block-samples 997|--highpass bessel:2:0.7 --lowpass elliptic:4:300 --separator bessel:8:150"
+  "sample|--preset sample --seed 11|--preset 5 --headstage vlsi -j 3"
+)
+# 64 channels at 2000 Hz for 5 h: 4.7 GB, so offsets beyond 32 bits are used. It
+# needs three such files at once; without 16 GB free it is left out.
+huge="${ZENTREL_HUGE:-auto}"
+if [ "$huge" = auto ]; then
+  free_kb=$(df -Pk "$data" | awk 'NR == 2 { print $4 }')
+  if [ "$free_kb" -ge $((16 * 1024 * 1024)) ]; then huge=1; else huge=0; fi
+  [ "$huge" = 1 ] || echo "note: less than 16 GB free in $data: no recording above 4 GiB this time"
+fi
+if [ "$huge" = 1 ]; then
+  cases+=("huge|--preset small --seed 5 --rate 2000 --channels 64 --seconds 18000 --spike-share 0|--channels 1-4")
+fi
+for entry in "${cases[@]}"; do
+  IFS='|' read -r name gen_options align_options <<<"$entry"
+  # shellcheck disable=SC2086  # the options are words
+  "$linux_gen" -o "$data/$name.kdr" $gen_options >/dev/null
+  # kdr-gen.exe writes the same recording from the same seed.
+  # shellcheck disable=SC2086
+  timeout 1800 "$wine" "$win_build/tools/kdrgen/kdr-gen.exe" -o "$data/windows/$name-gen.kdr" $gen_options >/dev/null
+  cmp "$data/$name.kdr" "$data/windows/$name-gen.kdr"
+  rm -f "$data/windows/$name-gen.kdr"
+  # shellcheck disable=SC2086
+  "$linux_align" -q --no-record $align_options -o "$data/linux/$name-aligned.kdr" "$data/$name.kdr"
+  # shellcheck disable=SC2086
+  timeout 1800 "$wine" "$win_build/cli/kdr-align.exe" -q --no-record $align_options \
+    -o "$data/windows/$name-aligned.kdr" "$data/$name.kdr"
+  cmp "$data/linux/$name-aligned.kdr" "$data/windows/$name-aligned.kdr"
+  echo "$name: $(stat -c %s "$data/$name.kdr") bytes in, the same $(stat -c %s "$data/linux/$name-aligned.kdr") bytes out"
+  rm -f "$data/$name.kdr" "$data/linux/$name-aligned.kdr" "$data/windows/$name-aligned.kdr"
+done
+# A folder and a file name beyond the system's code page, and the record beside the output.
+unicode="$data/Maus Ä €"
+mkdir -p "$unicode"
+"$linux_gen" -o "$unicode/Ableitung ü.kdr" --preset small --seed 2 >/dev/null
+timeout 600 "$wine" "$win_build/cli/kdr-align.exe" -q "$unicode/Ableitung ü.kdr"
+"$linux_align" -q --no-record -o "$data/linux/unicode.kdr" "$unicode/Ableitung ü.kdr"
+cmp "$data/linux/unicode.kdr" "$unicode/Ableitung ü-aligned.kdr"
+[ -s "$unicode/Ableitung ü-aligned.json" ] || { echo "windows-check: no record beside the output" >&2; exit 1; }
+timeout 600 "$wine" "$win_build/cli/kdr-align.exe" --check "$unicode/Ableitung ü-aligned.json" >/dev/null
+if ls "$unicode"/*.part-* >/dev/null 2>&1; then echo "windows-check: a temporary file was left" >&2; exit 1; fi
+echo "unicode names: the same bytes, the record checks"
+# Several files at once, from a list with Windows line ends, into another folder.
+batch="$data/batch"
+mkdir -p "$batch/in" "$batch/linux" "$batch/windows"
+for seed in 21 22 23; do "$linux_gen" -o "$batch/in/r$seed.kdr" --preset small --seed "$seed" >/dev/null; done
+printf '%s\r\n' "$batch/in/r21.kdr" "$batch/in/r22.kdr" "$batch/in/r23.kdr" >"$batch/list.txt"
+if ! timeout 600 "$wine" "$win_build/cli/kdr-align.exe" -q --no-record --parallel-files 2 --output-dir "$batch/windows" \
+    --files-from "$batch/list.txt" >"$scratch/batch.log" 2>&1; then
+  cat "$scratch/batch.log" >&2
+  exit 1
+fi
+grep -q "3 of 3 files were processed successfully" "$scratch/batch.log"
+"$linux_align" -q --no-record --output-dir "$batch/linux" "$batch"/in/r2[123].kdr >/dev/null 2>&1
+for seed in 21 22 23; do cmp "$batch/linux/r$seed-aligned.kdr" "$batch/windows/r$seed-aligned.kdr"; done
+echo "a batch of three, two at a time from a CR LF list: the same bytes"
+echo "== byte comparison took $((SECONDS - compare_start)) s"
+
+# --- The zip a lab copies onto its acquisition machine.
+(cd "$win_build" && cpack -G ZIP >/dev/null)
+zip="$win_build/zentrel-$(sed -n 's/^project(Zentrel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)-win64.zip"
+[ -f "$zip" ] || { echo "windows-check: $zip was not made" >&2; exit 1; }
+listing=$(unzip -Z1 "$zip" 2>/dev/null || python3 -c 'import sys, zipfile; print("\n".join(zipfile.ZipFile(sys.argv[1]).namelist()))' "$zip")
+for f in kdr-align.exe kdr-gen.exe README.md LICENSE.txt; do
+  grep -qE "(^|/)$f\$" <<<"$listing" || { echo "windows-check: $f is missing from $zip" >&2; exit 1; }
+done
+echo "== $zip: $(wc -l <<<"$listing") files"
+echo "== Windows check passed after $((SECONDS - start)) s"
