@@ -18,20 +18,8 @@ jobs="${JOBS:-2}"
 linux_build="${1:-}"
 win_build="${WINDOWS_BUILD:-$root/build-win64}"
 
-packages=(cmake ninja-build g++ mingw-w64 g++-mingw-w64-x86-64-posix wine64 googletest libcli11-dev
-          nlohmann-json3-dev libxxhash-dev libgtest-dev)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+scripts/install-deps.sh cmake ninja-build g++ mingw-w64 g++-mingw-w64-x86-64-posix wine64 googletest \
+  libcli11-dev nlohmann-json3-dev libxxhash-dev libgtest-dev
 wine=$(command -v wine64 || true)
 [ -n "$wine" ] || wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || { echo "windows-check: no wine64 found" >&2; exit 1; }
