@@ -27,6 +27,24 @@ constexpr std::size_t kPiece = std::size_t{1} << 30;
 
 int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
 
+// Writes all n bytes in pieces of at most kPiece through put(bytes, done, piece),
+// a write or pwrite that returns what it wrote; tries again when interrupted.
+template <class Put>
+bool PutAll(const void* data, std::size_t n, const Put& put) {
+  const auto* bytes = static_cast<const char*>(data);
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t written = put(bytes, done, std::min(n - done, kPiece));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (written == 0) return false;
+    done += static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -139,19 +157,10 @@ std::int64_t File::ReadAt(std::uint64_t offset, void* data, std::size_t n) const
 
 bool File::WriteAt(std::uint64_t offset, const void* data, std::size_t n) const {
   if (handle_ < 0 || offset > static_cast<std::uint64_t>(INT64_MAX) - n) return false;
-  const auto* bytes = static_cast<const char*>(data);
-  std::size_t done = 0;
-  while (done < n) {
-    const std::size_t piece = std::min(n - done, kPiece);
-    const ssize_t put = ::pwrite(Fd(handle_), bytes + done, piece, static_cast<off_t>(offset + done));
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (put == 0) return false;
-    done += static_cast<std::size_t>(put);
-  }
-  return true;
+  const int fd = Fd(handle_);
+  return PutAll(data, n, [fd, offset](const char* bytes, std::size_t done, std::size_t piece) {
+    return ::pwrite(fd, bytes + done, piece, static_cast<off_t>(offset + done));
+  });
 }
 
 namespace {
@@ -170,18 +179,10 @@ std::int64_t File::Read(void* data, std::size_t n) { return handle_ < 0 ? -1 : R
 
 bool File::Write(const void* data, std::size_t n) {
   if (handle_ < 0) return false;
-  const auto* bytes = static_cast<const char*>(data);
-  std::size_t done = 0;
-  while (done < n) {
-    const ssize_t put = ::write(Fd(handle_), bytes + done, std::min(n - done, kPiece));
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (put == 0) return false;
-    done += static_cast<std::size_t>(put);
-  }
-  return true;
+  const int fd = Fd(handle_);
+  return PutAll(data, n, [fd](const char* bytes, std::size_t done, std::size_t piece) {
+    return ::write(fd, bytes + done, piece);
+  });
 }
 
 void File::WillNeed(std::uint64_t offset, std::uint64_t n) const {
