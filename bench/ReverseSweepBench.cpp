@@ -19,7 +19,7 @@ namespace zentrel {
 namespace {
 
 constexpr int kRate = 1000;
-constexpr std::size_t kChannels = 8;
+constexpr std::size_t kChannels = 16;
 constexpr std::size_t kSamples = 1000000;
 constexpr std::uint32_t kChunk = 4096;
 
@@ -54,7 +54,7 @@ FilterIPP Chain(std::int64_t which) {
 std::vector<std::vector<std::int16_t>> Channels(std::int64_t which) {
   std::vector<std::vector<std::int16_t>> channels(kChannels, std::vector<std::int16_t>(kSamples));
   for (std::size_t j = 0; j < kChannels; ++j) {
-    gen::FieldPotential source(kRate, 42, j);
+    gen::FieldPotential source(kRate, 42, j % 8);
     source.Generate(channels[j]);
     if (which == 1) {
       std::memset(channels[j].data() + kSamples / 20, 0, (kSamples - kSamples / 10) * 2);

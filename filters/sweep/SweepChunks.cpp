@@ -200,7 +200,11 @@ void RunLanes(const SweepStages& stages, Next next) {
 // Picks the lane count for busy jobs (those with samples) and runs them.
 template <class Next>
 void RunJobs(const SweepStages& stages, std::size_t busy, Next next) {
-  if (busy >= 8) {
+  if (busy >= 32) {
+    RunLanes<32>(stages, next);
+  } else if (busy >= 16) {
+    RunLanes<16>(stages, next);
+  } else if (busy >= 8) {
     RunLanes<8>(stages, next);
   } else if (busy >= 3) {
     RunLanes<4>(stages, next);

@@ -17,7 +17,7 @@ namespace zentrel {
 
 // Channels per call that keep the vector units of the widest supported build busy;
 // SweepChunks takes any number, more than this is fine.
-inline constexpr std::size_t kSweepLanes = 8;
+inline constexpr std::size_t kSweepLanes = 32;
 
 // One channel's place in a sweep fed in chunks, several channels at a time
 // (SweepChunks): states, look-ahead and a zero gap being passed over.

@@ -20,30 +20,22 @@ bool SweepHasAvx2() {
   return has;
 }
 
-__attribute__((target("avx512f"))) void SweepStepsAvx512(const SweepStages& stages,
-                                                         SweepLanes<4>& lanes,
-                                                         const std::int16_t* in,
-                                                         std::int16_t* out, std::size_t steps) {
-  SweepStepsIn<4, 4, Avx512Unit>(stages, lanes, in, out, steps);
-}
-
-__attribute__((target("avx512f"))) void SweepStepsAvx512(const SweepStages& stages,
-                                                         SweepLanes<8>& lanes,
-                                                         const std::int16_t* in,
-                                                         std::int16_t* out, std::size_t steps) {
-  SweepStepsIn<8, 8, Avx512Unit>(stages, lanes, in, out, steps);
-}
-
-__attribute__((target("avx2"))) void SweepStepsAvx2(const SweepStages& stages,
-                                                    SweepLanes<4>& lanes, const std::int16_t* in,
-                                                    std::int16_t* out, std::size_t steps) {
-  SweepStepsIn<4, 4, Avx2Unit>(stages, lanes, in, out, steps);
-}
-
-__attribute__((target("avx2"))) void SweepStepsAvx2(const SweepStages& stages,
-                                                    SweepLanes<8>& lanes, const std::int16_t* in,
-                                                    std::int16_t* out, std::size_t steps) {
-  SweepStepsIn<8, 4, Avx2Unit>(stages, lanes, in, out, steps);
-}
+// One copy per lane count and unit; AVX-512 runs up to 8 lanes per vector, AVX2 4.
+#define ZENTREL_SWEEP_WIDE_UNIT(L)                                                                     \
+  __attribute__((target("avx512f"))) void SweepStepsAvx512(                                          \
+      const SweepStages& stages, SweepLanes<L>& lanes, const std::int16_t* in, std::int16_t* out,     \
+      std::size_t steps) {                                                                            \
+    SweepStepsIn<L, (L < 8 ? L : 8), Avx512Unit>(stages, lanes, in, out, steps);                      \
+  }                                                                                                   \
+  __attribute__((target("avx2"))) void SweepStepsAvx2(const SweepStages& stages, SweepLanes<L>& lanes, \
+                                                      const std::int16_t* in, std::int16_t* out,     \
+                                                      std::size_t steps) {                           \
+    SweepStepsIn<L, 4, Avx2Unit>(stages, lanes, in, out, steps);                                      \
+  }
+ZENTREL_SWEEP_WIDE_UNIT(4)
+ZENTREL_SWEEP_WIDE_UNIT(8)
+ZENTREL_SWEEP_WIDE_UNIT(16)
+ZENTREL_SWEEP_WIDE_UNIT(32)
+#undef ZENTREL_SWEEP_WIDE_UNIT
 
 }  // namespace zentrel

@@ -422,6 +422,8 @@ TEST(SweepSteps, WideVectorUnitsGiveThePortableBits) {
     const SweepStages stages = SweepStages::FromChain(Configured(c));
     ExpectWideUnitsMatch<4>(stages, c.name);
     ExpectWideUnitsMatch<8>(stages, c.name);
+    ExpectWideUnitsMatch<16>(stages, c.name);
+    ExpectWideUnitsMatch<32>(stages, c.name);
   }
 }
 #endif
