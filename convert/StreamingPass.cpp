@@ -25,7 +25,7 @@ std::vector<std::vector<std::size_t>> MakeGroups(std::size_t channels, std::size
 }  // namespace
 
 StreamingPass::StreamingPass(Setup setup) : setup_(std::move(setup)) {
-  lanes_ = kSweepLanes;
+  lanes_ = SweepPreferredLanes();
   const std::size_t jobs = static_cast<std::size_t>(std::max(setup_.jobs, 1));
   groups_ = MakeGroups(setup_.channels.size(), lanes_, jobs);
   sweeps_.reserve(setup_.channels.size());
@@ -95,6 +95,7 @@ StreamingPass::Outcome StreamingPass::CopyPassedThrough(const Window& window) {
       !setup_.output->WriteAt(setup_.copiedOffset + index.copiedBefore[window.number], copied_.get(), length)) {
     return Outcome::WriteFailed;
   }
+  if (length > 0) setup_.output->StartWriteBack(setup_.copiedOffset + index.copiedBefore[window.number], length);
   return Outcome::Done;
 }
 
@@ -174,6 +175,7 @@ std::uint64_t StreamingPass::RunGroup(std::size_t g, const Window& window, LaneB
         Fail(Outcome::WriteFailed);
         return done;
       }
+      setup_.output->StartWriteBack(layout.OffsetOf(start), bytes);
       w.end = start;
       done += chunks[l].count;
     }

@@ -192,6 +192,18 @@ void File::WillNeed(std::uint64_t offset, std::uint64_t n) const {
   (void)::posix_fadvise(Fd(handle_), static_cast<off_t>(offset), static_cast<off_t>(n), POSIX_FADV_WILLNEED);
 }
 
+void File::StartWriteBack(std::uint64_t offset, std::uint64_t n) const {
+#if defined(__linux__)
+  constexpr auto kLargest = static_cast<std::uint64_t>(std::numeric_limits<off64_t>::max());
+  if (handle_ < 0 || offset > kLargest || n > kLargest - offset) return;
+  // Only advice, like WillNeed: the final fsync still makes the bytes durable.
+  (void)::sync_file_range(Fd(handle_), static_cast<off64_t>(offset), static_cast<off64_t>(n), SYNC_FILE_RANGE_WRITE);
+#else
+  (void)offset;
+  (void)n;
+#endif
+}
+
 bool File::SyncToDisk() const {
   if (handle_ < 0) return false;
   while (::fsync(Fd(handle_)) != 0) {

@@ -242,6 +242,11 @@ void File::WillNeed(std::uint64_t, std::uint64_t) const {
   // Windows reads ahead of sequential reads by itself and has no per-range advice.
 }
 
+void File::StartWriteBack(std::uint64_t, std::uint64_t) const {
+  // Windows has no call that starts writing a range without waiting for it;
+  // FlushFileBuffers at the end does all of it.
+}
+
 bool File::SyncToDisk() const { return handle_ != -1 && ::FlushFileBuffers(Handle(handle_)) != 0; }
 
 bool File::Close() {

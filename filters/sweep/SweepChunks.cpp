@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 
+#include "filters/sweep/LaneTranspose.h"
 #include "filters/sweep/SweepKernel.h"
 #include "filters/sweep/SweepSkip.h"
 
@@ -177,22 +178,47 @@ void RunLanes(const SweepStages& stages, Next next) {
     for (const Slot& s : slots) {
       if (s.pos > 0) steps = std::min(steps, s.pos);
     }
+    // Each lane's samples from the end of its job backwards: lanes eight at a
+    // time, eight steps at a time, where all eight are busy.
+    std::array<const std::int16_t*, L> xs{};
+    std::array<std::int16_t*, L> ys{};
     for (int l = 0; l < L; ++l) {
       const Slot& s = slots[l];
-      if (s.pos == 0) {
-        for (std::size_t t = 0; t < steps; ++t) in[t * L + l] = 0;
-        continue;
+      if (s.pos == 0) continue;
+      xs[l] = s.job.x + (s.pos - 1);
+      ys[l] = s.job.y + (s.pos - 1);
+    }
+    const std::size_t tiled = steps / 8 * 8;
+    for (int l0 = 0; l0 < L; l0 += 8) {
+      const int width = L - l0 < 8 ? L - l0 : 8;
+      bool allBusy = width == 8;
+      for (int l = l0; l < l0 + width; ++l) allBusy = allBusy && xs[l] != nullptr;
+      const std::size_t from = allBusy ? tiled : 0;
+      if (allBusy) {
+        for (std::size_t t = 0; t < tiled; t += 8) GatherTile8<L>(xs.data() + l0, in.data(), l0, t);
       }
-      const std::int16_t* x = s.job.x + (s.pos - 1);
-      for (std::size_t t = 0; t < steps; ++t) in[t * L + l] = x[-static_cast<std::ptrdiff_t>(t)];
+      for (int l = l0; l < l0 + width; ++l) {
+        const std::int16_t* x = xs[l];
+        for (std::size_t t = from; t < steps; ++t) in[t * L + l] = x ? x[-static_cast<std::ptrdiff_t>(t)] : 0;
+      }
     }
     SweepSteps<L>(stages, lanes, in.data(), out.data(), steps);
-    for (int l = 0; l < L; ++l) {
-      Slot& s = slots[l];
-      if (s.pos == 0) continue;
-      std::int16_t* y = s.job.y + (s.pos - 1);
-      for (std::size_t t = 0; t < steps; ++t) y[-static_cast<std::ptrdiff_t>(t)] = out[t * L + l];
-      s.pos -= steps;
+    for (int l0 = 0; l0 < L; l0 += 8) {
+      const int width = L - l0 < 8 ? L - l0 : 8;
+      bool allBusy = width == 8;
+      for (int l = l0; l < l0 + width; ++l) allBusy = allBusy && ys[l] != nullptr;
+      const std::size_t from = allBusy ? tiled : 0;
+      if (allBusy) {
+        for (std::size_t t = 0; t < tiled; t += 8) ScatterTile8<L>(out.data(), ys.data() + l0, l0, t);
+      }
+      for (int l = l0; l < l0 + width; ++l) {
+        std::int16_t* y = ys[l];
+        if (y == nullptr) continue;
+        for (std::size_t t = from; t < steps; ++t) y[-static_cast<std::ptrdiff_t>(t)] = out[t * L + l];
+      }
+    }
+    for (Slot& s : slots) {
+      if (s.pos > 0) s.pos -= steps;
     }
   }
 }
@@ -200,9 +226,10 @@ void RunLanes(const SweepStages& stages, Next next) {
 // Picks the lane count for busy jobs (those with samples) and runs them.
 template <class Next>
 void RunJobs(const SweepStages& stages, std::size_t busy, Next next) {
-  if (busy >= 32) {
+  const std::size_t widest = SweepPreferredLanes();
+  if (busy >= 32 && widest >= 32) {
     RunLanes<32>(stages, next);
-  } else if (busy >= 16) {
+  } else if (busy >= 16 && widest >= 16) {
     RunLanes<16>(stages, next);
   } else if (busy >= 8) {
     RunLanes<8>(stages, next);
@@ -216,6 +243,10 @@ void RunJobs(const SweepStages& stages, std::size_t busy, Next next) {
 }
 
 }  // namespace
+
+std::size_t SweepPreferredLanes() {
+  return 4 * static_cast<std::size_t>(SweepVectorWidth());
+}
 
 bool SweepChunks(const SweepStages& stages, std::span<const SweepChunk> chunks) {
   if (!stages.usable) return false;

@@ -15,9 +15,15 @@
 
 namespace zentrel {
 
-// Channels per call that keep the vector units of the widest supported build busy;
-// SweepChunks takes any number, more than this is fine.
+// The most channels one call runs side by side; SweepChunks takes any number, more
+// than this is fine.
 inline constexpr std::size_t kSweepLanes = 32;
+
+// Channels per call that keep this processor's vector unit busy: four vectors of
+// lanes in flight, whose recurrences the processor overlaps (32 with AVX-512, 16
+// with AVX2, 8 with two-lane vectors). Fewer leave it waiting on one chain of
+// additions and multiplications; more run out of registers.
+std::size_t SweepPreferredLanes();
 
 // One channel's place in a sweep fed in chunks, several channels at a time
 // (SweepChunks): states, look-ahead and a zero gap being passed over.

@@ -196,6 +196,15 @@ ZENTREL_SWEEP_WIDE_UNIT(32)
 #undef ZENTREL_SWEEP_WIDE_UNIT
 #endif
 
+// Doubles per vector of the unit SweepSteps runs on with this processor.
+inline int SweepVectorWidth() {
+#if defined(ZENTREL_SWEEP_WIDE_UNITS)
+  if (kNativeSweepLanes < 8 && SweepHasAvx512()) return 8;
+  if (kNativeSweepLanes < 4 && SweepHasAvx2()) return 4;
+#endif
+  return kNativeSweepLanes;
+}
+
 // The portable kernel: vectors as wide as the build targets.
 template <int L>
 void SweepStepsPortable(const SweepStages& stages, SweepLanes<L>& lanes, const std::int16_t* in,
