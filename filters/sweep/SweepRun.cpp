@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "filters/sweep/GuardedArithmetic.h"
+#include "filters/sweep/QuietInput.h"
 #include "filters/sweep/SweepKernel.h"
 
 namespace zentrel {
@@ -80,10 +81,11 @@ void StartRepeating(const SweepStages& stages, SweepRunContext& run, double v) {
 }
 
 // Steps t .. end-1 of the repeating part of a run, or until every stage repeats.
-// Returns the step reached.
+// Returns the step reached. With quiet, the watched stage's input is quiet
+// (QuietInput.h): it steps as if it were 0 wherever the bound holds.
 template <bool kGuarded>
 std::size_t RepeatingSteps(const SweepStages& stages, SweepLaneView lane, SweepRunContext& run,
-                           std::int16_t* y, std::size_t t, std::size_t end) {
+                           std::int16_t* y, std::size_t t, std::size_t end, const QuietLimits* quiet = nullptr) {
   const std::size_t stageCount = stages.count;
   for (; t < end && !run.settled; ++t) {
     double u1 = run.pattern1[run.phase];
@@ -92,7 +94,11 @@ std::size_t RepeatingSteps(const SweepStages& stages, SweepLaneView lane, SweepR
     const std::size_t watched = run.prefix;
     double& w1 = lane.s1[watched * lane.stride];
     double& w2 = lane.s2[watched * lane.stride];
-    Step<kGuarded>(stages.stage[watched], stages.limits[watched], w1, w2, u1, u0);
+    if (quiet == nullptr) {
+      Step<kGuarded>(stages.stage[watched], stages.limits[watched], w1, w2, u1, u0);
+    } else if (!QuietPair(stages.stage[watched], *quiet, w1, w2, u1, u0)) {
+      Step<true>(stages.stage[watched], stages.limits[watched], w1, w2, u1, u0);
+    }
     const std::size_t slot = run.watchedSteps % kMaxRunCycle;
     run.recent1[slot] = u1;
     run.recent0[slot] = u0;
@@ -129,6 +135,26 @@ bool NearZero(const SweepStages& stages, SweepLaneView lane, const SweepRunConte
     if (near(lane.s1[k * lane.stride]) || near(lane.s2[k * lane.stride])) return true;
   }
   return false;
+}
+
+// Whether the watched stage's input pattern is quiet against it (QuietInput.h) and
+// the stages after it are clear of subnormal numbers, so that the steps need no
+// guarded products; q receives the watched stage's limits.
+bool QuietRun(const SweepStages& stages, SweepLaneView lane, const SweepRunContext& run, QuietLimits& q) {
+  int inputExponent = -1075;  // below every double: an input of zeros
+  for (std::size_t j = 0; j < run.cycle; ++j) {
+    for (double v : {run.pattern1[j], run.pattern0[j]}) {
+      if (!(std::fabs(v) < kQuietInput)) return false;
+      if (v != 0.0) inputExponent = std::max(inputExponent, guarded::Exponent(v));
+    }
+  }
+  if (!QuietLimitsFor(stages.stage[run.prefix], inputExponent, q)) return false;
+  for (std::size_t k = run.prefix + 1; k < stages.count; ++k) {
+    for (double x : {lane.s1[k * lane.stride], lane.s2[k * lane.stride]}) {
+      if (x != 0.0 && !(std::fabs(x) >= kPlainFloor)) return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -172,8 +198,13 @@ void SweepRun(const SweepStages& stages, SweepLaneView lane, SweepRunContext& ru
       run.skip.steps = count - t;
       return;
     }
-    t = near ? RepeatingSteps<true>(stages, lane, run, y, t, t + steps)
-             : RepeatingSteps<false>(stages, lane, run, y, t, t + steps);
+    QuietLimits quiet;
+    if (near && QuietRun(stages, lane, run, quiet)) {
+      t = RepeatingSteps<false>(stages, lane, run, y, t, t + steps, &quiet);
+    } else {
+      t = near ? RepeatingSteps<true>(stages, lane, run, y, t, t + steps)
+               : RepeatingSteps<false>(stages, lane, run, y, t, t + steps);
+    }
   }
   for (; t < count; ++t) {
     y[-static_cast<std::ptrdiff_t>(t)] = run.outputs[run.phase];
