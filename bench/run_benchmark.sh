@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times kdr-align on the benchmark recording (with its record and with --no-record)
 # and on a recording with long zero gaps,
-# against copying and reading the benchmark recording, and (when asked) against an
+# against copying and reading the benchmark recording (and a copy forced to the disk,
+# as kdr-align forces its output), and (when asked) against an
 # earlier build of kdr-align, the runs of the two builds taking turns. Prints the
 # medians, the ratios and kdr-align's peak resident memory.
 #
@@ -54,7 +55,7 @@ while [ $# -gt 0 ]; do
     --scipy) scipy=1; shift ;;
     --native) native=1; shift ;;
     --keep) keep=1; shift ;;
-    -h|--help) sed -n '2,28p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,30p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "run_benchmark.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -148,10 +149,10 @@ timed() {
   rm -f "$report" "$log"
 }
 
-names=(cp read align plain gaps)
+names=(cp durable read align plain gaps)
 [ -n "$base" ] && names+=(base baseGaps)
 [ "$scipy" = 1 ] && names+=(scipy)
-declare -A times peaks sums
+declare -A times peaks sums outBytes
 for name in "${names[@]}"; do
   times[$name]=$(mktemp)
   peaks[$name]=$(mktemp)
@@ -167,6 +168,7 @@ align_run() {
   timed "${times[$name]}" "${peaks[$name]}" "$program" -q "${jobsArgs[@]}" "${options[@]}" -o "$output" "$input"
   local sum
   sum=$(cksum <"$output")
+  outBytes[$key]=$(stat -c %s "$output")
   if [ -z "${sums[$key]:-}" ]; then
     sums[$key]="$sum"
   elif [ "$sum" != "${sums[$key]}" ]; then
@@ -180,6 +182,10 @@ for ((run = 1; run <= runs; run++)); do
   rm -f "$copy"
   sync
   timed "${times[cp]}" "${peaks[cp]}" cp "$bench" "$copy"
+  rm -f "$copy"
+  sync
+  # The floor for any program that leaves a durable file of that size.
+  timed "${times[durable]}" "${peaks[durable]}" sh -c 'cp "$1" "$2" && sync "$2"' sh "$bench" "$copy"
   sync
   timed "${times[read]}" "${peaks[read]}" sh -c 'cat "$1" >/dev/null' sh "$bench"
   rm -f "$copy"
@@ -206,7 +212,7 @@ for ((run = 1; run <= runs; run++)); do
     timed "${times[scipy]}" "${peaks[scipy]}" "$python" "$here/bench/align_scipy.py" "$bench" "$work/benchmark-aligned-scipy.kdr"
     rm -f "$work/benchmark-aligned-scipy.kdr"
   fi
-  line="run $run of $runs: cp $(tail -n1 "${times[cp]}") s, read $(tail -n1 "${times[read]}") s"
+  line="run $run of $runs: cp $(tail -n1 "${times[cp]}") s, cp forced to disk $(tail -n1 "${times[durable]}") s, read $(tail -n1 "${times[read]}") s"
   line+=", kdr-align $(tail -n1 "${times[align]}") s, --no-record $(tail -n1 "${times[plain]}") s, with gaps $(tail -n1 "${times[gaps]}") s"
   [ -n "$base" ] && line+=", baseline $(tail -n1 "${times[base]}") s, with gaps $(tail -n1 "${times[baseGaps]}") s"
   [ "$scipy" = 1 ] && ((run <= 3)) && line+=", SciPy script $(tail -n1 "${times[scipy]}") s"
@@ -221,14 +227,18 @@ perByte() { awk -v t="$1" -v b="$2" 'BEGIN { printf "%.2f", t * 1e9 / b }'; }
 mib() { echo "$(($(largest "$1") / 1024)) MiB"; }
 
 declare -A med
+benchOutBytes=${outBytes[bench]}
+gapsOutBytes=${outBytes[gaps]}
 for name in "${names[@]}"; do med[$name]=$(median "${times[$name]}"); done
 
 echo
 echo "Benchmark recording: $benchBytes bytes; with gaps: $gapsBytes bytes ($seconds s, 64 channels at 1000 Hz)"
+echo "Their aligned outputs: $benchOutBytes and $gapsOutBytes bytes"
 echo "$runs runs each, $(nproc) cores; kdr-align: $align ${jobsArgs[*]:-}"
 [ -n "$base" ] && echo "baseline: $base${baselineRev:+ (from $baselineRev)}"
 printf '%-30s %10s %12s %12s\n' "median wall time" "seconds" "ns per byte" "peak memory"
 printf '%-30s %10s %12s\n' "cp of the file" "${med[cp]}" "$(perByte "${med[cp]}" "$benchBytes")"
+printf '%-30s %10s %12s\n' "cp, forced to the disk" "${med[durable]}" "$(perByte "${med[durable]}" "$benchBytes")"
 printf '%-30s %10s %12s\n' "read of the file" "${med[read]}" "$(perByte "${med[read]}" "$benchBytes")"
 printf '%-30s %10s %12s %12s\n' "kdr-align (with its record)" "${med[align]}" "$(perByte "${med[align]}" "$benchBytes")" "$(mib "${peaks[align]}")"
 printf '%-30s %10s %12s %12s\n' "kdr-align --no-record" "${med[plain]}" "$(perByte "${med[plain]}" "$benchBytes")" "$(mib "${peaks[plain]}")"
@@ -243,7 +253,9 @@ fi
 echo "kdr-align / cp:   $(ratio "${med[align]}" "${med[cp]}")"
 echo "kdr-align / read: $(ratio "${med[align]}" "${med[read]}")"
 echo "with record / --no-record: $(ratio "${med[align]}" "${med[plain]}")"
+echo "kdr-align / cp forced to disk: $(ratio "${med[align]}" "${med[durable]}")"
 echo "with gaps / without, per input byte: $(ratio "$(perByte "${med[gaps]}" "$gapsBytes")" "$(perByte "${med[align]}" "$benchBytes")")"
+echo "with gaps / without, per output byte: $(ratio "$(perByte "${med[gaps]}" "$gapsOutBytes")" "$(perByte "${med[align]}" "$benchOutBytes")")"
 if [ -n "$base" ]; then
   echo "baseline / kdr-align:             $(ratio "${med[base]}" "${med[align]}")"
   echo "baseline / kdr-align, with gaps:  $(ratio "${med[baseGaps]}" "${med[gaps]}")"
