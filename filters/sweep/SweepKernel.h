@@ -4,7 +4,6 @@
 // depend on the lane count or on what the other lanes hold.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -50,7 +49,7 @@ ZENTREL_SWEEP_VECTORS(8)
 // 0.5 - 2^-54 stops just short of it), for every m of either sign. W is at most
 // kNativeSweepLanes.
 template <int W, class Unit = void>
-[[gnu::always_inline]] inline typename SweepVectors<W>::I16 RoundToSamples(typename SweepVectors<W>::V mean) {
+[[gnu::always_inline]] inline typename SweepVectors<W>::I16 RoundToSamples(const typename SweepVectors<W>::V& mean) {
   using V = typename SweepVectors<W>::V;
   using I64 = typename SweepVectors<W>::I64;
   using I32 = typename SweepVectors<W>::I32;
@@ -61,9 +60,10 @@ template <int W, class Unit = void>
   V m = mean == mean ? mean : zero;
   m = m < low ? low : m;
   m = m > high ? high : m;
-  const I64 sign = std::bit_cast<I64>(m) & std::numeric_limits<std::int64_t>::min();
-  const I64 justBelowHalf = std::bit_cast<I64>(zero + 0x1.fffffffffffffp-2) | sign;
-  const V toward = m + std::bit_cast<V>(justBelowHalf);
+  // The compilers' own bit cast: no call, so wide vectors never cross a boundary.
+  const I64 sign = __builtin_bit_cast(I64, m) & std::numeric_limits<std::int64_t>::min();
+  const I64 justBelowHalf = __builtin_bit_cast(I64, zero + 0x1.fffffffffffffp-2) | sign;
+  const V toward = m + __builtin_bit_cast(V, justBelowHalf);
   return __builtin_convertvector(__builtin_convertvector(toward, I32), I16);
 }
 
@@ -171,7 +171,8 @@ template <int L, int W, class Unit = void>
 #pragma GCC unroll 8
       for (int g = 0; g < G; ++g) {
         // Decimate: s = f[2i] + f[2i+1], then the mean s x (1/2).
-        const I16 ys = RoundToSamples<W, Unit>((pairs[t][0][g] + pairs[t][1][g]) * 0.5);
+        const V mean = (pairs[t][0][g] + pairs[t][1][g]) * 0.5;
+        const I16 ys = RoundToSamples<W, Unit>(mean);
         std::memcpy(y16 + t * L + g * W, &ys, sizeof ys);
       }
     }
