@@ -77,7 +77,7 @@ bool HashFile(const std::string& path, std::string& hex, std::uint64_t& bytes, s
 
 bool HashFile(const InputFile& file, std::string& hex, std::uint64_t& bytes) {
   ContentHash hash;
-  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  constexpr std::size_t kPiece = std::size_t{1} << 17;
   std::vector<std::uint8_t> buffer(kPiece);
   std::uint64_t offset = 0;
   for (;;) {
