@@ -19,6 +19,10 @@ namespace {
 constexpr double kPlainFloor = 0x1p-600;
 constexpr std::size_t kPlainSteps = 64;
 constexpr std::uint32_t kSkipCheckBlocks = 16;
+// Steps of a block of quiet steps (see QuietSteps), and how large the watched
+// stage's states must be for such a block to start.
+constexpr std::size_t kQuietSteps = 1024;
+constexpr double kQuietStates = 0x1p-800;
 
 inline bool Same(double a, double b) {
   return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
@@ -81,11 +85,10 @@ void StartRepeating(const SweepStages& stages, SweepRunContext& run, double v) {
 }
 
 // Steps t .. end-1 of the repeating part of a run, or until every stage repeats.
-// Returns the step reached. With quiet, the watched stage's input is quiet
-// (QuietInput.h): it steps as if it were 0 wherever the bound holds.
+// Returns the step reached.
 template <bool kGuarded>
 std::size_t RepeatingSteps(const SweepStages& stages, SweepLaneView lane, SweepRunContext& run,
-                           std::int16_t* y, std::size_t t, std::size_t end, const QuietLimits* quiet = nullptr) {
+                           std::int16_t* y, std::size_t t, std::size_t end) {
   const std::size_t stageCount = stages.count;
   for (; t < end && !run.settled; ++t) {
     double u1 = run.pattern1[run.phase];
@@ -94,11 +97,7 @@ std::size_t RepeatingSteps(const SweepStages& stages, SweepLaneView lane, SweepR
     const std::size_t watched = run.prefix;
     double& w1 = lane.s1[watched * lane.stride];
     double& w2 = lane.s2[watched * lane.stride];
-    if (quiet == nullptr) {
-      Step<kGuarded>(stages.stage[watched], stages.limits[watched], w1, w2, u1, u0);
-    } else if (!QuietPair(stages.stage[watched], *quiet, w1, w2, u1, u0)) {
-      Step<true>(stages.stage[watched], stages.limits[watched], w1, w2, u1, u0);
-    }
+    Step<kGuarded>(stages.stage[watched], stages.limits[watched], w1, w2, u1, u0);
     const std::size_t slot = run.watchedSteps % kMaxRunCycle;
     run.recent1[slot] = u1;
     run.recent0[slot] = u0;
@@ -137,6 +136,39 @@ bool NearZero(const SweepStages& stages, SweepLaneView lane, const SweepRunConte
   return false;
 }
 
+// Steps t .. end-1 of a run whose watched stage's input is quiet (QuietRun): that
+// stage steps as with an input of 0, its states in registers, and the stages after
+// it in plain arithmetic. Returns the step reached: end, or the first step whose
+// bound does not hold, which the caller computes otherwise. Repetition is not
+// looked for meanwhile (the states decay): the watch starts afresh afterwards.
+std::size_t QuietSteps(const SweepStages& stages, SweepLaneView lane, SweepRunContext& run, const QuietLimits& q,
+                       std::int16_t* y, std::size_t t, std::size_t end) {
+  const std::size_t watched = run.prefix;
+  const SweepStage& stage = stages.stage[watched];
+  double& w1 = lane.s1[watched * lane.stride];
+  double& w2 = lane.s2[watched * lane.stride];
+  double s1 = w1;
+  double s2 = w2;
+  const std::size_t from = t;
+  const std::size_t stageCount = stages.count;
+  for (; t < end; ++t) {
+    double u1 = 0.0;
+    double u0 = 0.0;
+    if (!QuietPair(stage, q, s1, s2, u1, u0)) break;
+    for (std::size_t k = watched + 1; k < stageCount; ++k) {
+      Step<false>(stages.stage[k], stages.limits[k], lane.s1[k * lane.stride], lane.s2[k * lane.stride], u1, u0);
+    }
+    y[-static_cast<std::ptrdiff_t>(t)] = Output(u1, u0);
+  }
+  w1 = s1;
+  w2 = s2;
+  const std::size_t done = t - from;
+  run.phase = (run.phase + done) % run.cycle;
+  run.watchedSteps += done;
+  if (done > 0) run.marked = false;
+  return t;
+}
+
 // Whether the watched stage's input pattern is quiet against it (QuietInput.h) and
 // the stages after it are clear of subnormal numbers, so that the steps need no
 // guarded products; q receives the watched stage's limits.
@@ -149,6 +181,10 @@ bool QuietRun(const SweepStages& stages, SweepLaneView lane, const SweepRunConte
     }
   }
   if (!QuietLimitsFor(stages.stage[run.prefix], inputExponent, q)) return false;
+  // States on their way into subnormal numbers would fail the bound at once.
+  for (double x : {lane.s1[run.prefix * lane.stride], lane.s2[run.prefix * lane.stride]}) {
+    if (!(std::fabs(x) >= kQuietStates)) return false;
+  }
   for (std::size_t k = run.prefix + 1; k < stages.count; ++k) {
     for (double x : {lane.s1[k * lane.stride], lane.s2[k * lane.stride]}) {
       if (x != 0.0 && !(std::fabs(x) >= kPlainFloor)) return false;
@@ -200,7 +236,10 @@ void SweepRun(const SweepStages& stages, SweepLaneView lane, SweepRunContext& ru
     }
     QuietLimits quiet;
     if (near && QuietRun(stages, lane, run, quiet)) {
-      t = RepeatingSteps<false>(stages, lane, run, y, t, t + steps, &quiet);
+      // Quiet steps check their bound each step, so they go on in longer blocks;
+      // a step where it fails is computed in full.
+      t = QuietSteps(stages, lane, run, quiet, y, t, t + std::min(count - t, kQuietSteps));
+      if (t < count) t = RepeatingSteps<true>(stages, lane, run, y, t, t + std::min(count - t, kPlainSteps));
     } else {
       t = near ? RepeatingSteps<true>(stages, lane, run, y, t, t + steps)
                : RepeatingSteps<false>(stages, lane, run, y, t, t + steps);
