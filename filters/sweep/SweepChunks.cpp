@@ -10,6 +10,7 @@
 
 #include "filters/sweep/LaneTranspose.h"
 #include "filters/sweep/SweepKernel.h"
+#include "filters/sweep/SubnormalSpeed.h"
 #include "filters/sweep/SweepSkip.h"
 
 namespace zentrel {
@@ -88,6 +89,7 @@ void RunLanes(const SweepStages& stages, Next next) {
   };
   std::array<Slot, L> slots{};
   SweepLanes<L> lanes;
+  const bool subnormalsFast = SubnormalsAreFast();
   bool more = true;
   alignas(64) std::array<std::int16_t, kBlockSteps * L> in{};
   alignas(64) std::array<std::int16_t, kBlockSteps * L> out{};
@@ -158,6 +160,9 @@ void RunLanes(const SweepStages& stages, Next next) {
           // once (the branch above finishes it).
           continue;
         }
+        // Where subnormal numbers cost no more than others, the run stays in the
+        // kernel, as fast as ordinary data, until it can be passed over.
+        if (subnormalsFast) break;
         const int exponent = SmallestExponent(stages, lanes, l);
         const int pace = s.decaying ? std::min(exponent - s.lastExponent, 0) : 0;
         s.decaying = true;

@@ -17,6 +17,7 @@
 #include "filters/sweep/ExactProduct.h"
 #include "filters/FilterIPP.h"
 #include "tests/filters/ReverseSweep.h"
+#include "filters/sweep/SubnormalSpeed.h"
 #include "filters/sweep/SweepKernel.h"
 #include "filters/sweep/SweepRun.h"
 #include "tests/filters/ChainTestSupport.h"
@@ -317,62 +318,77 @@ Samples ZerosAfterTwoSines(std::size_t zeros, std::size_t count) {
   return x;
 }
 
-TEST(ReverseSweep, LongZeroRunsGiveTheStepByStepResult) {
-  struct Case {
-    ChainCase chain;
-    std::size_t gap;
-    bool cycling;  // the gap follows TwoSines
-  };
-  const Case cases[] = {
-      {{"defaults", [](FilterSettings&) {}}, 400000, false},
-      {{"defaults, a cycle in the gap", [](FilterSettings&) {}}, 400000, true},
-      {{"preset 9 at 2000 Hz", [](FilterSettings& s) { ApplyPreset(9, s); }, 2000}, 10000000,
-       false},
-      {{"preset 3", [](FilterSettings& s) { ApplyPreset(3, s); }}, 400000, false},
-      {{"every stage at 250 Hz",
-        [](FilterSettings& s) {
-          AllStages(s);
-          s.lowpassFreq = 100.0;
-          s.separatorFreq = 60.0;
-        },
-        250},
-       60000, false},
-      {{"no stage", NoStages}, 100000, false},
-  };
-  for (const Case& c : cases) {
-    const FilterIPP chain = Configured(c.chain);
-    Samples x;
-    if (c.cycling) {
-      x = ZerosAfterTwoSines(c.gap, 10240);
-    } else {
-      // Signal, gap, signal, and a gap at the end, where the reverse pass starts.
-      x = FieldPotential(3000, 1);
-      x.resize(x.size() + c.gap, 0);
-      const Samples more = FieldPotential(3000, 2);
-      x.insert(x.end(), more.begin(), more.end());
-      x.resize(x.size() + c.gap / 4, 0);
-    }
-    const Samples expected = StepByStep(chain, x);
-    ExpectSame(Swept(chain, x), expected, c.chain.name);
-    ExpectSame(SweptInChunks(chain, x, {4096, 1, 77777}), expected, c.chain.name + ", chunks");
-    ExpectSame(SweptInChunks(chain, x, {1000, 1, 2, 3, 5, 7, 11, 13}), expected,
-               c.chain.name + ", small chunks");
-
-    // The same channel interleaved with short ordinary ones.
-    std::vector<Samples> work = {x, FieldPotential(5000, 3), FieldPotential(9000, 4)};
-    const std::vector<Samples> inputs = work;
-    std::vector<std::int16_t*> pointers;
-    std::vector<std::uint32_t> lengths;
-    for (Samples& w : work) {
-      pointers.push_back(w.data());
-      lengths.push_back(static_cast<std::uint32_t>(w.size()));
-    }
-    ASSERT_TRUE(AlignChannelsInPlace(chain, pointers, lengths));
-    ExpectSame(work[0], expected, c.chain.name + ", interleaved");
-    for (std::size_t j = 1; j < work.size(); ++j) {
-      ExpectSame(work[j], StepByStep(chain, inputs[j]), c.chain.name + ", neighbour");
-    }
+// Runs body with the sweep taking zero gaps both ways: through its scalar run
+// path (as where subnormal numbers are slow) and in the vector kernel (as where
+// they are not). Both must give the step-by-step samples.
+template <class Body>
+void ForBothGapPaths(Body body) {
+  for (bool fast : {false, true}) {
+    SCOPED_TRACE(fast ? "zero gaps in the kernel" : "zero gaps through the run path");
+    OverrideSubnormalSpeed(fast);
+    body();
   }
+  OverrideSubnormalSpeed(std::nullopt);
+}
+
+TEST(ReverseSweep, LongZeroRunsGiveTheStepByStepResult) {
+  ForBothGapPaths([&] {
+    struct Case {
+      ChainCase chain;
+      std::size_t gap;
+      bool cycling;  // the gap follows TwoSines
+    };
+    const Case cases[] = {
+        {{"defaults", [](FilterSettings&) {}}, 400000, false},
+        {{"defaults, a cycle in the gap", [](FilterSettings&) {}}, 400000, true},
+        {{"preset 9 at 2000 Hz", [](FilterSettings& s) { ApplyPreset(9, s); }, 2000}, 10000000,
+         false},
+        {{"preset 3", [](FilterSettings& s) { ApplyPreset(3, s); }}, 400000, false},
+        {{"every stage at 250 Hz",
+          [](FilterSettings& s) {
+            AllStages(s);
+            s.lowpassFreq = 100.0;
+            s.separatorFreq = 60.0;
+          },
+          250},
+         60000, false},
+        {{"no stage", NoStages}, 100000, false},
+    };
+    for (const Case& c : cases) {
+      const FilterIPP chain = Configured(c.chain);
+      Samples x;
+      if (c.cycling) {
+        x = ZerosAfterTwoSines(c.gap, 10240);
+      } else {
+        // Signal, gap, signal, and a gap at the end, where the reverse pass starts.
+        x = FieldPotential(3000, 1);
+        x.resize(x.size() + c.gap, 0);
+        const Samples more = FieldPotential(3000, 2);
+        x.insert(x.end(), more.begin(), more.end());
+        x.resize(x.size() + c.gap / 4, 0);
+      }
+      const Samples expected = StepByStep(chain, x);
+      ExpectSame(Swept(chain, x), expected, c.chain.name);
+      ExpectSame(SweptInChunks(chain, x, {4096, 1, 77777}), expected, c.chain.name + ", chunks");
+      ExpectSame(SweptInChunks(chain, x, {1000, 1, 2, 3, 5, 7, 11, 13}), expected,
+                 c.chain.name + ", small chunks");
+
+      // The same channel interleaved with short ordinary ones.
+      std::vector<Samples> work = {x, FieldPotential(5000, 3), FieldPotential(9000, 4)};
+      const std::vector<Samples> inputs = work;
+      std::vector<std::int16_t*> pointers;
+      std::vector<std::uint32_t> lengths;
+      for (Samples& w : work) {
+        pointers.push_back(w.data());
+        lengths.push_back(static_cast<std::uint32_t>(w.size()));
+      }
+      ASSERT_TRUE(AlignChannelsInPlace(chain, pointers, lengths));
+      ExpectSame(work[0], expected, c.chain.name + ", interleaved");
+      for (std::size_t j = 1; j < work.size(); ++j) {
+        ExpectSame(work[j], StepByStep(chain, inputs[j]), c.chain.name + ", neighbour");
+      }
+    }
+  });
 }
 
 #if defined(ZENTREL_SWEEP_WIDE_UNITS)
@@ -579,77 +595,81 @@ TEST(SweepSkip, TheSampleAfterAPassedOverGapSeesWhatTheFullComputationSees) {
 // gap is worked out from the bounds) and at the channel's start (the sweep ends
 // inside the gap).
 TEST(SweepSkip, PassedOverGapsGiveTheStepByStepResult) {
-  const FilterIPP chain = Configured({"every stage at 100 Hz", EveryStageAt100Hz, 100});
-  Samples between = FieldPotential(2000, 11, 100.0);
-  between.resize(between.size() + 450000, 0);
-  const Samples tail = FieldPotential(2000, 12, 100.0);
-  between.insert(between.end(), tail.begin(), tail.end());
-  Samples atStart(450000, 0);
-  atStart.insert(atStart.end(), tail.begin(), tail.end());
-  for (const Samples& x : {between, atStart}) {
-    const Samples expected = StepByStep(chain, x);
-    const std::string what = x.front() == 0 ? "gap at the start" : "gap between signals";
-    ExpectSame(Swept(chain, x), expected, what);
-    ExpectSame(SweptInChunks(chain, x, {3000, 100000, 7, 1}), expected, what + ", chunks");
-    std::vector<Samples> work = {x, FieldPotential(7000, 13, 100.0), x};
-    std::vector<std::int16_t*> pointers;
-    std::vector<std::uint32_t> lengths;
-    for (Samples& w : work) {
-      pointers.push_back(w.data());
-      lengths.push_back(static_cast<std::uint32_t>(w.size()));
+  ForBothGapPaths([&] {
+    const FilterIPP chain = Configured({"every stage at 100 Hz", EveryStageAt100Hz, 100});
+    Samples between = FieldPotential(2000, 11, 100.0);
+    between.resize(between.size() + 450000, 0);
+    const Samples tail = FieldPotential(2000, 12, 100.0);
+    between.insert(between.end(), tail.begin(), tail.end());
+    Samples atStart(450000, 0);
+    atStart.insert(atStart.end(), tail.begin(), tail.end());
+    for (const Samples& x : {between, atStart}) {
+      const Samples expected = StepByStep(chain, x);
+      const std::string what = x.front() == 0 ? "gap at the start" : "gap between signals";
+      ExpectSame(Swept(chain, x), expected, what);
+      ExpectSame(SweptInChunks(chain, x, {3000, 100000, 7, 1}), expected, what + ", chunks");
+      std::vector<Samples> work = {x, FieldPotential(7000, 13, 100.0), x};
+      std::vector<std::int16_t*> pointers;
+      std::vector<std::uint32_t> lengths;
+      for (Samples& w : work) {
+        pointers.push_back(w.data());
+        lengths.push_back(static_cast<std::uint32_t>(w.size()));
+      }
+      ASSERT_TRUE(AlignChannelsInPlace(chain, pointers, lengths));
+      ExpectSame(work[0], expected, what + ", interleaved");
+      ExpectSame(work[2], expected, what + ", interleaved, second copy");
     }
-    ASSERT_TRUE(AlignChannelsInPlace(chain, pointers, lengths));
-    ExpectSame(work[0], expected, what + ", interleaved");
-    ExpectSame(work[2], expected, what + ", interleaved, second copy");
-  }
+  });
 }
 
 // Channels fed a chunk at a time, side by side: chunks of random sizes, some
 // channels left out of some calls, channels of different lengths, and gaps that
 // span chunks (passed over in one call, finished in a later one).
 TEST(SweepChunks, ChannelsFedInChunksSideBySideEqualTheStepByStepPath) {
-  std::vector<ChainCase> chains = SomeChains();
-  chains.push_back({"every stage at 100 Hz", EveryStageAt100Hz, 100});
-  gen::Random random(21);
-  for (const ChainCase& c : chains) {
-    const FilterIPP chain = Configured(c);
-    const SweepStages stages = SweepStages::FromChain(chain);
-    std::vector<Samples> inputs;
-    for (std::size_t j = 0; j < 11; ++j) {
-      inputs.push_back(FieldPotential(static_cast<std::size_t>(random.Between(1, 9000)), j,
-                                      static_cast<double>(c.rate)));
-    }
-    Samples gap = FieldPotential(3000, 50, static_cast<double>(c.rate));
-    gap.resize(gap.size() + 120000, 0);
-    const Samples tail = FieldPotential(3000, 51, static_cast<double>(c.rate));
-    gap.insert(gap.end(), tail.begin(), tail.end());
-    inputs.push_back(gap);
-    inputs.push_back(Samples(100000, 0));
-
-    std::vector<Samples> outputs(inputs.size());
-    std::vector<SweepChannel> channels;
-    for (std::size_t j = 0; j < inputs.size(); ++j) {
-      outputs[j].assign(inputs[j].size(), 4321);
-      channels.emplace_back(static_cast<std::uint32_t>(inputs[j].size()));
-    }
-    for (bool more = true; more;) {
-      std::vector<SweepChunk> chunks;
-      more = false;
-      for (std::size_t j = 0; j < inputs.size(); ++j) {
-        SweepChannel& channel = channels[j];
-        if (channel.remaining == 0) continue;
-        more = true;
-        const auto wanted = static_cast<std::uint32_t>(random.Between(0, 40000));
-        const std::uint32_t count = std::min(wanted % 5 == 0 ? 0u : wanted, channel.remaining);
-        const std::uint32_t start = channel.remaining - count;
-        chunks.push_back({&channel, inputs[j].data() + start, outputs[j].data() + start, start, count});
+  ForBothGapPaths([&] {
+    std::vector<ChainCase> chains = SomeChains();
+    chains.push_back({"every stage at 100 Hz", EveryStageAt100Hz, 100});
+    gen::Random random(21);
+    for (const ChainCase& c : chains) {
+      const FilterIPP chain = Configured(c);
+      const SweepStages stages = SweepStages::FromChain(chain);
+      std::vector<Samples> inputs;
+      for (std::size_t j = 0; j < 11; ++j) {
+        inputs.push_back(FieldPotential(static_cast<std::size_t>(random.Between(1, 9000)), j,
+                                        static_cast<double>(c.rate)));
       }
-      ASSERT_TRUE(SweepChunks(stages, chunks));
+      Samples gap = FieldPotential(3000, 50, static_cast<double>(c.rate));
+      gap.resize(gap.size() + 120000, 0);
+      const Samples tail = FieldPotential(3000, 51, static_cast<double>(c.rate));
+      gap.insert(gap.end(), tail.begin(), tail.end());
+      inputs.push_back(gap);
+      inputs.push_back(Samples(100000, 0));
+
+      std::vector<Samples> outputs(inputs.size());
+      std::vector<SweepChannel> channels;
+      for (std::size_t j = 0; j < inputs.size(); ++j) {
+        outputs[j].assign(inputs[j].size(), 4321);
+        channels.emplace_back(static_cast<std::uint32_t>(inputs[j].size()));
+      }
+      for (bool more = true; more;) {
+        std::vector<SweepChunk> chunks;
+        more = false;
+        for (std::size_t j = 0; j < inputs.size(); ++j) {
+          SweepChannel& channel = channels[j];
+          if (channel.remaining == 0) continue;
+          more = true;
+          const auto wanted = static_cast<std::uint32_t>(random.Between(0, 40000));
+          const std::uint32_t count = std::min(wanted % 5 == 0 ? 0u : wanted, channel.remaining);
+          const std::uint32_t start = channel.remaining - count;
+          chunks.push_back({&channel, inputs[j].data() + start, outputs[j].data() + start, start, count});
+        }
+        ASSERT_TRUE(SweepChunks(stages, chunks));
+      }
+      for (std::size_t j = 0; j < inputs.size(); ++j) {
+        ExpectSame(outputs[j], StepByStep(chain, inputs[j]), c.name + ", channel " + std::to_string(j));
+      }
     }
-    for (std::size_t j = 0; j < inputs.size(); ++j) {
-      ExpectSame(outputs[j], StepByStep(chain, inputs[j]), c.name + ", channel " + std::to_string(j));
-    }
-  }
+  });
 }
 
 TEST(SweepChunks, RefusesChunksOutOfOrder) {
