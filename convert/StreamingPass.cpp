@@ -95,7 +95,6 @@ StreamingPass::Outcome StreamingPass::CopyPassedThrough(const Window& window) {
       !setup_.output->WriteAt(setup_.copiedOffset + index.copiedBefore[window.number], copied_.get(), length)) {
     return Outcome::WriteFailed;
   }
-  if (length > 0) setup_.output->StartWriteBack(setup_.copiedOffset + index.copiedBefore[window.number], length);
   return Outcome::Done;
 }
 
@@ -175,7 +174,6 @@ std::uint64_t StreamingPass::RunGroup(std::size_t g, const Window& window, LaneB
         Fail(Outcome::WriteFailed);
         return done;
       }
-      setup_.output->StartWriteBack(layout.OffsetOf(start), bytes);
       w.end = start;
       done += chunks[l].count;
     }
@@ -322,6 +320,9 @@ StreamingPass::Outcome StreamingPass::Run(const std::function<void(std::uint64_t
     }
     changed_.notify_all();
     if (w > 0) setup_.input->WillNeed(index.starts[w - 1], index.starts[w] - index.starts[w - 1]);
+    // What the workers wrote meanwhile goes to the disk in the file's order, in
+    // large requests, while the pass goes on.
+    setup_.output->StartWriteBack();
     const Outcome copied = CopyPassedThrough(slot);
     if (copied != Outcome::Done) {
       Fail(copied);

@@ -92,9 +92,9 @@ class OutputFile {
   // call from several threads at once for different ranges. False when they could
   // not all be written (Failed() is not changed).
   bool WriteAt(std::uint64_t offset, const void* data, std::size_t n) const;
-  // Lets the system start putting n bytes at offset, written and final, on the
-  // disk while the conversion goes on, so that Commit() waits less (only advice).
-  void StartWriteBack(std::uint64_t offset, std::uint64_t n) const { file_.StartWriteBack(offset, n); }
+  // Lets the system start putting what is written so far on the disk while the
+  // conversion goes on, so that Commit() waits less (only advice).
+  void StartWriteBack() const { file_.StartWriteBack(); }
 
  private:
   // Readies the buffer of a newly opened file.

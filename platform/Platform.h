@@ -61,9 +61,10 @@ class File {
   bool Write(const void* data, std::size_t n);
   // Tells the system that n bytes at offset will be read soon (only advice).
   void WillNeed(std::uint64_t offset, std::uint64_t n) const;
-  // Asks the system to start writing n bytes at offset to the disk now, without
-  // waiting for them (only advice): a later SyncToDisk then has less to wait for.
-  void StartWriteBack(std::uint64_t offset, std::uint64_t n) const;
+  // Asks the system to start writing what was written to the file so far to the
+  // disk now, in the file's order, without waiting for it (only advice): a later
+  // SyncToDisk then has less to wait for.
+  void StartWriteBack() const;
   // Forces everything written to the disk.
   bool SyncToDisk() const;
   // Closes the file; false when the system reports that closing failed.

@@ -192,15 +192,12 @@ void File::WillNeed(std::uint64_t offset, std::uint64_t n) const {
   (void)::posix_fadvise(Fd(handle_), static_cast<off_t>(offset), static_cast<off_t>(n), POSIX_FADV_WILLNEED);
 }
 
-void File::StartWriteBack(std::uint64_t offset, std::uint64_t n) const {
+void File::StartWriteBack() const {
 #if defined(__linux__)
-  constexpr auto kLargest = static_cast<std::uint64_t>(std::numeric_limits<off64_t>::max());
-  if (handle_ < 0 || offset > kLargest || n > kLargest - offset) return;
-  // Only advice, like WillNeed: the final fsync still makes the bytes durable.
-  (void)::sync_file_range(Fd(handle_), static_cast<off64_t>(offset), static_cast<off64_t>(n), SYNC_FILE_RANGE_WRITE);
-#else
-  (void)offset;
-  (void)n;
+  if (handle_ < 0) return;
+  // Only advice, like WillNeed: the final fsync still makes the bytes durable. A
+  // length of 0 reaches to the end of the file.
+  (void)::sync_file_range(Fd(handle_), 0, 0, SYNC_FILE_RANGE_WRITE);
 #endif
 }
 

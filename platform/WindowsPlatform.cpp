@@ -242,7 +242,7 @@ void File::WillNeed(std::uint64_t, std::uint64_t) const {
   // Windows reads ahead of sequential reads by itself and has no per-range advice.
 }
 
-void File::StartWriteBack(std::uint64_t, std::uint64_t) const {
+void File::StartWriteBack() const {
   // Windows has no call that starts writing a range without waiting for it;
   // FlushFileBuffers at the end does all of it.
 }
