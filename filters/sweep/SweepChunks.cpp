@@ -194,29 +194,27 @@ void RunLanes(const SweepStages& stages, Next next) {
       ys[l] = s.job.y + (s.pos - 1);
     }
     const std::size_t tiled = steps / 8 * 8;
-    for (int l0 = 0; l0 < L; l0 += 8) {
-      const int width = L - l0 < 8 ? L - l0 : 8;
-      bool allBusy = width == 8;
-      for (int l = l0; l < l0 + width; ++l) allBusy = allBusy && xs[l] != nullptr;
-      const std::size_t from = allBusy ? tiled : 0;
-      if (allBusy) {
-        for (std::size_t t = 0; t < tiled; t += 8) GatherTile8<L>(xs.data() + l0, in.data(), l0, t);
+    // Steps the tiles cover for the eight lanes from l0 (the rest go one by one).
+    const auto tiledSteps = [&](int l0) {
+      if (L - l0 < 8) return std::size_t{0};
+      for (int l = l0; l < l0 + 8; ++l) {
+        if (xs[l] == nullptr) return std::size_t{0};
       }
-      for (int l = l0; l < l0 + width; ++l) {
+      return tiled;
+    };
+    for (int l0 = 0; l0 < L; l0 += 8) {
+      const std::size_t from = tiledSteps(l0);
+      for (std::size_t t = 0; t < from; t += 8) GatherTile8<L>(xs.data() + l0, in.data(), l0, t);
+      for (int l = l0; l < L && l < l0 + 8; ++l) {
         const std::int16_t* x = xs[l];
         for (std::size_t t = from; t < steps; ++t) in[t * L + l] = x ? x[-static_cast<std::ptrdiff_t>(t)] : 0;
       }
     }
     SweepSteps<L>(stages, lanes, in.data(), out.data(), steps);
     for (int l0 = 0; l0 < L; l0 += 8) {
-      const int width = L - l0 < 8 ? L - l0 : 8;
-      bool allBusy = width == 8;
-      for (int l = l0; l < l0 + width; ++l) allBusy = allBusy && ys[l] != nullptr;
-      const std::size_t from = allBusy ? tiled : 0;
-      if (allBusy) {
-        for (std::size_t t = 0; t < tiled; t += 8) ScatterTile8<L>(out.data(), ys.data() + l0, l0, t);
-      }
-      for (int l = l0; l < l0 + width; ++l) {
+      const std::size_t from = tiledSteps(l0);
+      for (std::size_t t = 0; t < from; t += 8) ScatterTile8<L>(out.data(), ys.data() + l0, l0, t);
+      for (int l = l0; l < L && l < l0 + 8; ++l) {
         std::int16_t* y = ys[l];
         if (y == nullptr) continue;
         for (std::size_t t = from; t < steps; ++t) y[-static_cast<std::ptrdiff_t>(t)] = out[t * L + l];
