@@ -2,7 +2,8 @@
 // feeds them to the sweep, give each channel the samples the step-by-step path
 // gives it: for channels of different lengths and shapes (runs of equal samples at
 // the end, the start and across chunk borders, long zero stretches), any chunking,
-// one to eight channels per call, and several chains.
+// one to 32 channels per call (every lane count the sweep picks), and several
+// chains.
 #include <gtest/gtest.h>
 
 #include <algorithm>
