@@ -25,9 +25,8 @@ std::vector<std::vector<std::size_t>> MakeGroups(std::size_t channels, std::size
 }  // namespace
 
 StreamingPass::StreamingPass(Setup setup) : setup_(std::move(setup)) {
-  lanes_ = SweepPreferredLanes();
   const std::size_t jobs = static_cast<std::size_t>(std::max(setup_.jobs, 1));
-  groups_ = MakeGroups(setup_.channels.size(), lanes_, jobs);
+  groups_ = MakeGroups(setup_.channels.size(), SweepPreferredLanes(), jobs);
   sweeps_.reserve(setup_.channels.size());
   for (const Channel& channel : setup_.channels) sweeps_.emplace_back(channel.layout.Samples());
 }

@@ -115,7 +115,6 @@ class StreamingPass {
   std::unique_ptr<std::uint8_t[]> copied_;
   std::size_t copiedCapacity_ = 0;
   std::vector<LaneBuffers> laneBuffers_;  // one per worker, or one for this thread
-  std::size_t lanes_ = 1;
 
   std::vector<std::thread> workers_;
   std::mutex mutex_;

@@ -197,7 +197,8 @@ ZENTREL_SWEEP_WIDE_UNIT(32)
 #undef ZENTREL_SWEEP_WIDE_UNIT
 #endif
 
-// Doubles per vector of the unit SweepSteps runs on with this processor.
+// Doubles per vector of the unit SweepSteps runs on with this processor: the one
+// place that chooses it.
 inline int SweepVectorWidth() {
 #if defined(ZENTREL_SWEEP_WIDE_UNITS)
   if (kNativeSweepLanes < 8 && SweepHasAvx512()) return 8;
@@ -220,15 +221,14 @@ void SweepSteps(const SweepStages& stages, SweepLanes<L>& lanes, const std::int1
                 std::int16_t* out, std::size_t steps) {
 #if defined(ZENTREL_SWEEP_WIDE_UNITS)
   if constexpr ((L == 4 || L == 8 || L == 16 || L == 32) && kNativeSweepLanes < 8) {
-    if (SweepHasAvx512()) {
+    const int width = SweepVectorWidth();
+    if (width == 8) {
       SweepStepsAvx512(stages, lanes, in, out, steps);
       return;
     }
-    if constexpr (kNativeSweepLanes < 4) {
-      if (SweepHasAvx2()) {
-        SweepStepsAvx2(stages, lanes, in, out, steps);
-        return;
-      }
+    if (width == 4 && kNativeSweepLanes < 4) {
+      SweepStepsAvx2(stages, lanes, in, out, steps);
+      return;
     }
   }
 #endif

@@ -125,15 +125,21 @@ std::size_t RepeatingSteps(const SweepStages& stages, SweepLaneView lane, SweepR
 }
 
 // Whether a state of a stage not yet repeating, or its input, is close to zero.
-bool NearZero(const SweepStages& stages, SweepLaneView lane, const SweepRunContext& run) {
-  auto near = [](double x) { return x != 0.0 && !(std::fabs(x) >= kPlainFloor); };
-  for (std::size_t j = 0; j < run.cycle; ++j) {
-    if (near(run.pattern1[j]) || near(run.pattern0[j])) return true;
-  }
-  for (std::size_t k = run.prefix; k < stages.count; ++k) {
-    if (near(lane.s1[k * lane.stride]) || near(lane.s2[k * lane.stride])) return true;
+inline bool Near(double x) { return x != 0.0 && !(std::fabs(x) >= kPlainFloor); }
+
+// Whether a state of stage from or a later one is close to zero.
+bool StatesNearZero(const SweepStages& stages, SweepLaneView lane, std::size_t from) {
+  for (std::size_t k = from; k < stages.count; ++k) {
+    if (Near(lane.s1[k * lane.stride]) || Near(lane.s2[k * lane.stride])) return true;
   }
   return false;
+}
+
+bool NearZero(const SweepStages& stages, SweepLaneView lane, const SweepRunContext& run) {
+  for (std::size_t j = 0; j < run.cycle; ++j) {
+    if (Near(run.pattern1[j]) || Near(run.pattern0[j])) return true;
+  }
+  return StatesNearZero(stages, lane, run.prefix);
 }
 
 // Steps t .. end-1 of a run whose watched stage's input is quiet (QuietRun): that
@@ -185,12 +191,7 @@ bool QuietRun(const SweepStages& stages, SweepLaneView lane, const SweepRunConte
   for (double x : {lane.s1[run.prefix * lane.stride], lane.s2[run.prefix * lane.stride]}) {
     if (!(std::fabs(x) >= kQuietStates)) return false;
   }
-  for (std::size_t k = run.prefix + 1; k < stages.count; ++k) {
-    for (double x : {lane.s1[k * lane.stride], lane.s2[k * lane.stride]}) {
-      if (x != 0.0 && !(std::fabs(x) >= kPlainFloor)) return false;
-    }
-  }
-  return true;
+  return !StatesNearZero(stages, lane, run.prefix + 1);
 }
 
 }  // namespace
@@ -238,8 +239,9 @@ void SweepRun(const SweepStages& stages, SweepLaneView lane, SweepRunContext& ru
     if (near && QuietRun(stages, lane, run, quiet)) {
       // Quiet steps check their bound each step, so they go on in longer blocks;
       // a step where it fails is computed in full.
-      t = QuietSteps(stages, lane, run, quiet, y, t, t + std::min(count - t, kQuietSteps));
-      if (t < count) t = RepeatingSteps<true>(stages, lane, run, y, t, t + std::min(count - t, kPlainSteps));
+      const std::size_t end = t + std::min(count - t, kQuietSteps);
+      t = QuietSteps(stages, lane, run, quiet, y, t, end);
+      if (t < end) t = RepeatingSteps<true>(stages, lane, run, y, t, t + std::min(count - t, kPlainSteps));
     } else {
       t = near ? RepeatingSteps<true>(stages, lane, run, y, t, t + steps)
                : RepeatingSteps<false>(stages, lane, run, y, t, t + steps);
