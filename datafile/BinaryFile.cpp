@@ -112,6 +112,7 @@ bool OutputFile::CreateWhole(const std::string& path) {
   if (!platform::CreateTemporaryBeside(target, file_, temporary)) return false;
   writingPath_ = temporary;
   finalPath_ = target;
+  sync_ = std::make_unique<BackgroundSync>(file_);
   return Opened();
 }
 
@@ -133,7 +134,10 @@ bool OutputFile::Drain() {
 
 bool OutputFile::Commit() {
   if (finalPath_.empty()) return Close();
-  bool ok = file_.IsOpen() && !failed_ && Drain() && file_.SyncToDisk();
+  bool ok = file_.IsOpen() && !failed_ && Drain();
+  // A force that failed on the way may not be reported again by the last one.
+  if (!EndSync()) ok = false;
+  ok = ok && file_.SyncToDisk();
   if (!file_.Close()) ok = false;
   buffer_.reset();
   if (ok && platform::MoveIntoPlace(writingPath_, finalPath_)) {
@@ -149,6 +153,7 @@ bool OutputFile::Commit() {
 void OutputFile::Discard() {
   // A directly written file keeps what was written to it, as a closed stream would.
   if (finalPath_.empty() && file_.IsOpen()) (void)Drain();
+  (void)EndSync();
   file_.Close();
   buffer_.reset();
   buffered_ = 0;
@@ -186,6 +191,18 @@ bool OutputFile::Write(const void* data, std::size_t n) {
 bool OutputFile::Flush() {
   if (!file_.IsOpen() || !Drain()) failed_ = true;
   return !failed_;
+}
+
+bool OutputFile::EndSync() {
+  if (!sync_) return true;
+  const bool ok = sync_->Finish();
+  sync_.reset();
+  return ok;
+}
+
+void OutputFile::StartWriteBack() const {
+  file_.StartWriteBack();
+  if (sync_) sync_->Request();
 }
 
 bool OutputFile::IsRegularFile() const { return file_.IsOpen() && regular_; }

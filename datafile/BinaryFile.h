@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "datafile/BackgroundSync.h"
 #include "platform/Platform.h"
 
 namespace zentrel {
@@ -93,16 +94,21 @@ class OutputFile {
   // not all be written (Failed() is not changed).
   bool WriteAt(std::uint64_t offset, const void* data, std::size_t n) const;
   // Lets the system start putting what is written so far on the disk while the
-  // conversion goes on, so that Commit() waits less (only advice).
-  void StartWriteBack() const { file_.StartWriteBack(); }
+  // conversion goes on, and for a whole output forces it there on a thread of its
+  // own, so that Commit() waits less. A force that fails makes Commit() fail.
+  void StartWriteBack() const;
 
  private:
   // Readies the buffer of a newly opened file.
   bool Opened();
   // Hands the buffered bytes to the file; false when they cannot all be written.
   bool Drain();
+  // Ends the forcing thread; false when a force failed.
+  bool EndSync();
 
   platform::File file_;
+  // A whole output's forcing thread; ended before the file is closed.
+  std::unique_ptr<BackgroundSync> sync_;
   bool regular_ = false;            // written by offset (else in sequence)
   std::unique_ptr<char[]> buffer_;  // the bytes not yet handed to the file
   std::size_t buffered_ = 0;

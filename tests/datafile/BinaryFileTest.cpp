@@ -9,6 +9,7 @@
 #include <numeric>
 #include <vector>
 
+#include "datafile/BackgroundSync.h"
 #include "datafile/BinaryFile.h"
 #include "tests/support/ScratchFiles.h"
 
@@ -243,6 +244,61 @@ TEST(OutputFile, AWholeOutputOnADeviceIsWrittenDirectly) {
   EXPECT_FALSE(file.Write(bytes.data(), bytes.size()));  // nothing open
   EXPECT_FALSE(file.Commit());
   EXPECT_TRUE(std::filesystem::is_empty(scratch.Folder()));
+}
+
+// Pieces written by offset from the end towards the start, as the conversion
+// writes, with forces on their way between them: the committed file holds every
+// byte, and a discarded one leaves no temporary behind and the earlier file whole.
+TEST(OutputFile, ForcesOnTheWayKeepEveryByte) {
+  ScratchFolder scratch;
+  const std::string path = scratch.Path("out.kdr");
+  const auto bytes = Counting(3 << 20);
+  constexpr std::size_t kPiece = 100000;
+  for (const bool commit : {true, false}) {
+    SCOPED_TRACE(commit ? "committed" : "discarded");
+    OutputFile file;
+    ASSERT_TRUE(file.CreateWhole(path));
+    for (std::size_t end = bytes.size(); end > 0;) {
+      const std::size_t start = end > kPiece ? end - kPiece : 0;
+      ASSERT_TRUE(file.WriteAt(start, bytes.data() + start, end - start));
+      file.StartWriteBack();
+      end = start;
+    }
+    if (commit) {
+      ASSERT_TRUE(file.Commit());
+      EXPECT_EQ(ReadAll(path), bytes);
+    } else {
+      file.Discard();
+      EXPECT_EQ(ReadAll(path), bytes);
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.Folder()),
+                              std::filesystem::directory_iterator()),
+                1);
+    }
+  }
+}
+
+// A force that fails is remembered until the end, when the system may not report
+// it again; without a request no thread starts and nothing fails.
+TEST(BackgroundSync, RemembersAFailedForce) {
+  ScratchFolder scratch;
+  platform::File open;
+  bool exists = false;
+  ASSERT_TRUE(open.CreateNew(scratch.Path("open.bin"), exists));
+  const platform::File closed;
+  struct Case {
+    const platform::File* file;
+    int requests;
+    bool finishes;
+  };
+  for (const Case& c : {Case{&open, 0, true}, Case{&open, 5, true}, Case{&closed, 0, true}, Case{&closed, 1, false},
+                        Case{&closed, 4, false}}) {
+    SCOPED_TRACE(::testing::Message() << (c.file == &open ? "open" : "closed") << ", " << c.requests << " requests");
+    BackgroundSync sync(*c.file);
+    for (int i = 0; i < c.requests; ++i) sync.Request();
+    EXPECT_EQ(sync.Finish(), c.finishes);
+    sync.Request();  // after the end: nothing starts
+    EXPECT_EQ(sync.Finish(), c.finishes);
+  }
 }
 
 }  // namespace
