@@ -27,14 +27,7 @@ std::string Absolute(const std::string& path) {
 // Hashes the input's bytes from where hash stands to the end of the file.
 bool CompleteHash(const std::string& path, ContentHash& hash) {
   InputFile input;
-  if (!input.Open(path)) return false;
-  std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
-  for (;;) {
-    const std::int64_t got = input.ReadAt(hash.Bytes(), buffer.data(), buffer.size());
-    if (got < 0) return false;
-    if (got == 0) return true;
-    hash.Update(buffer.data(), static_cast<std::size_t>(got));
-  }
+  return input.Open(path) && HashRest(input, hash);
 }
 
 }  // namespace

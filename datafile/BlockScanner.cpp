@@ -1,9 +1,8 @@
-// The block walk over large positional reads.
+// The block walk over pieces read ahead.
 #include "datafile/BlockScanner.h"
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 namespace zentrel {
 
@@ -14,40 +13,55 @@ constexpr std::size_t kLargestBlockBytes =
 
 }  // namespace
 
-BlockScanner::BlockScanner(const InputFile& file, std::uint64_t start, std::size_t bufferBytes)
-    : file_(file), capacity_(std::max(bufferBytes, kLargestBlockBytes)), bufferStart_(start) {
-  buffer_.reset(new (std::nothrow) std::uint8_t[capacity_]);
-}
+BlockScanner::BlockScanner(const InputFile& file, std::uint64_t start, std::size_t pieceBytes)
+    : reader_(file, start, pieceBytes), pieceStart_(start), position_(start) {}
 
-bool BlockScanner::Fill(std::size_t need) {
-  if (end_ - position_ >= need) return true;
-  if (failed_ || buffer_ == nullptr) return false;
-  // Keep what is left of the buffer and read on behind it.
-  std::memmove(buffer_.get(), buffer_.get() + position_, end_ - position_);
-  bufferStart_ += position_;
-  end_ -= position_;
-  position_ = 0;
-  const std::int64_t got = file_.ReadAt(bufferStart_ + end_, buffer_.get() + end_, capacity_ - end_);
-  if (got < 0) {
+bool BlockScanner::NextPiece() {
+  if (atEnd_ || failed_) return false;
+  pieceStart_ += piece_.size();
+  if (!reader_.Next(piece_)) {
     failed_ = true;
+    piece_ = {};
     return false;
   }
-  if (hash_ != nullptr) hash_->Update(buffer_.get() + end_, static_cast<std::size_t>(got));
-  end_ += static_cast<std::size_t>(got);
-  return end_ >= need;
+  if (piece_.empty()) {
+    atEnd_ = true;
+    return false;
+  }
+  if (hash_ != nullptr) hash_->Update(piece_.data(), piece_.size());
+  return true;
 }
 
 BlockScanner::Step BlockScanner::NextHeader(DataBlockHeader& header, std::uint64_t& offset) {
-  if (!Fill(DataBlockHeader::kSize)) return failed_ || buffer_ == nullptr ? Step::Failed : Step::End;
-  offset = Position();
-  std::memcpy(header.bytes.data(), buffer_.get() + position_, DataBlockHeader::kSize);
-  position_ += DataBlockHeader::kSize;
+  if (!Ready() || failed_) return Step::Failed;
+  if (atEnd_) return Step::End;
+  offset = position_;
+  // A header may begin in one piece and end in the next.
+  std::size_t copied = 0;
+  while (copied < DataBlockHeader::kSize) {
+    const std::uint64_t pieceEnd = pieceStart_ + piece_.size();
+    if (position_ == pieceEnd && !NextPiece()) {
+      // The bytes left are no header: the walk stays before them.
+      position_ = offset;
+      return failed_ ? Step::Failed : Step::End;
+    }
+    const std::size_t at = static_cast<std::size_t>(position_ - pieceStart_);
+    const std::size_t n = std::min(DataBlockHeader::kSize - copied, piece_.size() - at);
+    std::memcpy(header.bytes.data() + copied, piece_.data() + at, n);
+    copied += n;
+    position_ += n;
+  }
   return Step::Block;
 }
 
 BlockScanner::Step BlockScanner::SkipPayload(std::size_t bytes) {
-  if (bytes > kLargestBlockBytes || !Fill(bytes)) return failed_ || buffer_ == nullptr ? Step::Failed : Step::End;
-  position_ += bytes;
+  if (!Ready() || failed_ || bytes > kLargestBlockBytes) return Step::Failed;
+  if (atEnd_) return Step::End;
+  const std::uint64_t target = position_ + bytes;
+  while (target > pieceStart_ + piece_.size()) {
+    if (!NextPiece()) return failed_ ? Step::Failed : Step::End;
+  }
+  position_ = target;
   return Step::Block;
 }
 

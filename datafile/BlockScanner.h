@@ -1,15 +1,17 @@
-// Walks a file's block sequence in large positional reads: each block header with
-// the offset it lies at, its payload passed over without a copy. Used for the
-// conversion's scan pass, which needs every header but no sample.
+// Walks a file's block sequence over large reads made ahead by threads of their
+// own: each block header with the offset it lies at, its payload passed over
+// without a copy. Used for the conversion's scan pass, which needs every header
+// but no sample.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <span>
 
 #include "datafile/BinaryFile.h"
 #include "datafile/ContentHash.h"
 #include "datafile/KdrRecords.h"
+#include "datafile/ReadAhead.h"
 
 namespace zentrel {
 
@@ -17,14 +19,14 @@ class BlockScanner {
  public:
   enum class Step { Block, End, Failed };
 
-  // Reads file from offset start on, bufferBytes at a time (at least one largest
-  // block with its header).
-  BlockScanner(const InputFile& file, std::uint64_t start, std::size_t bufferBytes = kDefaultBufferBytes);
+  // Reads file from offset start on, pieceBytes at a time.
+  BlockScanner(const InputFile& file, std::uint64_t start,
+               std::size_t pieceBytes = ReadAhead::kDefaultPieceBytes);
   BlockScanner(const BlockScanner&) = delete;
   BlockScanner& operator=(const BlockScanner&) = delete;
 
-  // False when the read buffer could not be had.
-  bool Ready() const { return buffer_ != nullptr; }
+  // False when the read buffers could not be had.
+  bool Ready() const { return reader_.Ready(); }
 
   // The next block header and the offset of its first byte. End when fewer than
   // 16 bytes are left; Failed on a read error.
@@ -36,21 +38,18 @@ class BlockScanner {
   // another from start to the end of the file).
   void SetHash(ContentHash* hash) { hash_ = hash; }
   // The offset after the last header or payload passed over.
-  std::uint64_t Position() const { return bufferStart_ + position_; }
-
-  static constexpr std::size_t kDefaultBufferBytes = std::size_t{4} << 20;
+  std::uint64_t Position() const { return position_; }
 
  private:
-  // Makes at least need bytes from the position available; false at the end of the
-  // file (or on a read error, with failed_ set).
-  bool Fill(std::size_t need);
+  // Takes the next piece; false at the end of the file or on a read error
+  // (failed_ set).
+  bool NextPiece();
 
-  const InputFile& file_;
-  std::unique_ptr<std::uint8_t[]> buffer_;
-  std::size_t capacity_;
-  std::uint64_t bufferStart_;  // file offset of buffer_[0]
-  std::size_t position_ = 0;   // next unread byte in buffer_
-  std::size_t end_ = 0;        // bytes held in buffer_
+  ReadAhead reader_;
+  std::span<const std::uint8_t> piece_;  // the piece that holds position_, if any
+  std::uint64_t pieceStart_;             // the file offset of piece_[0]
+  std::uint64_t position_;               // the file offset of the next byte to walk
+  bool atEnd_ = false;
   bool failed_ = false;
   ContentHash* hash_ = nullptr;
 };

@@ -12,9 +12,10 @@
 
 #include <array>
 #include <cstdio>
-#include <vector>
+#include <span>
 
 #include "datafile/BinaryFile.h"
+#include "datafile/ReadAhead.h"
 
 namespace zentrel {
 
@@ -77,19 +78,21 @@ bool HashFile(const std::string& path, std::string& hex, std::uint64_t& bytes, s
 
 bool HashFile(const InputFile& file, std::string& hex, std::uint64_t& bytes) {
   ContentHash hash;
-  constexpr std::size_t kPiece = std::size_t{1} << 17;
-  std::vector<std::uint8_t> buffer(kPiece);
-  std::uint64_t offset = 0;
-  for (;;) {
-    const std::int64_t got = file.ReadAt(offset, buffer.data(), buffer.size());
-    if (got < 0) return false;
-    if (got == 0) break;
-    hash.Update(buffer.data(), static_cast<std::size_t>(got));
-    offset += static_cast<std::uint64_t>(got);
-  }
+  if (!HashRest(file, hash)) return false;
   hex = hash.Hex();
   bytes = hash.Bytes();
   return true;
+}
+
+bool HashRest(const InputFile& file, ContentHash& hash) {
+  // Threads read the next pieces while this one hashes.
+  ReadAhead reader(file, hash.Bytes());
+  std::span<const std::uint8_t> piece;
+  for (;;) {
+    if (!reader.Next(piece)) return false;
+    if (piece.empty()) return true;
+    hash.Update(piece.data(), piece.size());
+  }
 }
 
 }  // namespace zentrel

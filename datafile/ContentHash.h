@@ -38,5 +38,8 @@ class InputFile;
 bool HashFile(const std::string& path, std::string& hex, std::uint64_t& bytes, std::string& error);
 // The same for an open file, from its first byte; false when it cannot be read.
 bool HashFile(const InputFile& file, std::string& hex, std::uint64_t& bytes);
+// Feeds hash the file's bytes from offset hash.Bytes() to the end; false when they
+// cannot be read.
+bool HashRest(const InputFile& file, ContentHash& hash);
 
 }  // namespace zentrel

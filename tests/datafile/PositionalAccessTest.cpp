@@ -3,11 +3,15 @@
 // several threads may use them at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
 #include <thread>
 #include <vector>
 
 #include "datafile/BinaryFile.h"
 #include "datafile/BlockScanner.h"
+#include "datafile/ContentHash.h"
+#include "datafile/ReadAhead.h"
 #include "tests/support/ScratchFiles.h"
 #include "tools/kdrgen/KdrBuilder.h"
 #include "tools/kdrgen/Recording.h"
@@ -130,7 +134,8 @@ std::vector<Walked> WalkBytes(const std::vector<std::uint8_t>& bytes, std::uint6
   return blocks;
 }
 
-TEST(BlockScanner, WalksEveryBlockAcrossItsBufferRefills) {
+// Pieces of one byte split every header; the hash sees every byte after start.
+TEST(BlockScanner, WalksEveryBlockAcrossPiecesAndHashesEveryByte) {
   ScratchFolder scratch;
   const std::string path = scratch.Path("rec.kdr");
   gen::RecordingPlan plan = gen::SampleRecording();
@@ -143,10 +148,14 @@ TEST(BlockScanner, WalksEveryBlockAcrossItsBufferRefills) {
   const std::uint64_t start = 7504 + 4 * 1020 + 2 * 296 + 10 * 296;
   const std::vector<Walked> expected = WalkBytes(bytes, start);
   ASSERT_GT(expected.size(), 100u);
-  for (const std::size_t buffer : {std::size_t{1}, std::size_t{100000}, BlockScanner::kDefaultBufferBytes}) {
-    SCOPED_TRACE("buffer " + std::to_string(buffer));
-    BlockScanner scanner(file, start, buffer);
+  ContentHash expectedHash;
+  expectedHash.Update(bytes.data() + start, bytes.size() - start);
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{4093}, ReadAhead::kDefaultPieceBytes}) {
+    SCOPED_TRACE("piece " + std::to_string(piece));
+    BlockScanner scanner(file, start, piece);
     ASSERT_TRUE(scanner.Ready());
+    ContentHash hash;
+    scanner.SetHash(&hash);
     std::size_t i = 0;
     DataBlockHeader header;
     std::uint64_t offset = 0;
@@ -163,7 +172,47 @@ TEST(BlockScanner, WalksEveryBlockAcrossItsBufferRefills) {
     EXPECT_EQ(i, expected.size());
     // The sample recording ends in seven stray bytes, which are no header.
     EXPECT_EQ(scanner.Position(), bytes.size() - 7);
+    EXPECT_EQ(hash.Bytes(), bytes.size() - start);
+    EXPECT_EQ(hash.Hex(), expectedHash.Hex());
   }
+}
+
+// The pieces put together are the file from start on, whether or not its length
+// is a whole number of pieces; a read error fails this and every later call.
+TEST(ReadAhead, GivesTheFileInOrder) {
+  ScratchFolder scratch;
+  const std::string path = scratch.Path("bytes.bin");
+  std::vector<std::uint8_t> bytes(3 * 65536);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 31 + i / 251);
+  WriteAll(path, bytes);
+  InputFile file;
+  ASSERT_TRUE(file.Open(path));
+  for (const std::size_t piece : {std::size_t{1000}, std::size_t{65536}, std::size_t{1} << 20}) {
+    for (const std::uint64_t start : {std::uint64_t{0}, std::uint64_t{5}, std::uint64_t{bytes.size()}}) {
+      SCOPED_TRACE("piece " + std::to_string(piece) + ", start " + std::to_string(start));
+      ReadAhead reader(file, start, piece);
+      ASSERT_TRUE(reader.Ready());
+      std::vector<std::uint8_t> seen;
+      std::span<const std::uint8_t> got;
+      for (int calls = 0;; ++calls) {
+        ASSERT_LT(calls, 1000);
+        ASSERT_TRUE(reader.Next(got));
+        if (got.empty()) break;
+        ASSERT_LE(got.size(), piece);
+        seen.insert(seen.end(), got.begin(), got.end());
+      }
+      EXPECT_TRUE(std::equal(seen.begin(), seen.end(), bytes.begin() + static_cast<std::ptrdiff_t>(start),
+                             bytes.end()));
+      EXPECT_EQ(seen.size(), bytes.size() - start);
+      EXPECT_TRUE(reader.Next(got));  // the end stays the end
+      EXPECT_TRUE(got.empty());
+    }
+  }
+  InputFile closed;
+  ReadAhead failing(closed, 0, 1000);
+  std::span<const std::uint8_t> got;
+  EXPECT_FALSE(failing.Next(got));
+  EXPECT_FALSE(failing.Next(got));
 }
 
 TEST(BlockScanner, EndsAtAShortHeaderOrPayloadAndFailsOnAClosedFile) {
