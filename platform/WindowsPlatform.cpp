@@ -244,7 +244,8 @@ void File::WillNeed(std::uint64_t, std::uint64_t) const {
 
 void File::StartWriteBack() const {
   // Windows has no call that starts writing a range without waiting for it;
-  // FlushFileBuffers at the end does all of it.
+  // SyncToDisk (FlushFileBuffers) does it, on the output's forcing thread and at
+  // the end.
 }
 
 bool File::SyncToDisk() const { return handle_ != -1 && ::FlushFileBuffers(Handle(handle_)) != 0; }

@@ -124,7 +124,7 @@ std::size_t RepeatingSteps(const SweepStages& stages, SweepLaneView lane, SweepR
   return t;
 }
 
-// Whether a state of a stage not yet repeating, or its input, is close to zero.
+// Whether x is close to zero without being zero.
 inline bool Near(double x) { return x != 0.0 && !(std::fabs(x) >= kPlainFloor); }
 
 // Whether a state of stage from or a later one is close to zero.
@@ -135,6 +135,7 @@ bool StatesNearZero(const SweepStages& stages, SweepLaneView lane, std::size_t f
   return false;
 }
 
+// Whether a state of a stage not yet repeating, or its input, is close to zero.
 bool NearZero(const SweepStages& stages, SweepLaneView lane, const SweepRunContext& run) {
   for (std::size_t j = 0; j < run.cycle; ++j) {
     if (Near(run.pattern1[j]) || Near(run.pattern0[j])) return true;

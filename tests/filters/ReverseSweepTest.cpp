@@ -49,6 +49,18 @@ Samples StepByStep(const FilterIPP& chain, const Samples& x, bool* saturated = n
   return y;
 }
 
+// Every channel of work aligned in place in one call (an empty channel passes no
+// samples).
+bool AlignAllInPlace(const FilterIPP& chain, std::vector<Samples>& work) {
+  std::vector<std::int16_t*> pointers;
+  std::vector<std::uint32_t> lengths;
+  for (Samples& w : work) {
+    pointers.push_back(w.empty() ? nullptr : w.data());
+    lengths.push_back(static_cast<std::uint32_t>(w.size()));
+  }
+  return AlignChannelsInPlace(chain, pointers, lengths);
+}
+
 // The whole channel in one chunk, into a separate output.
 Samples Swept(const FilterIPP& chain, const Samples& x) {
   const auto n = static_cast<std::uint32_t>(x.size());
@@ -240,14 +252,8 @@ TEST(AlignChannelsInPlace, InterleavedChannelsEqualEachChannelAlone) {
         if (j % 3 == 2 && n > 100) std::fill(x.begin() + 20, x.begin() + 90, j % 2 ? 0 : -700);
         channels.push_back(x);
       }
-      std::vector<std::int16_t*> pointers;
-      std::vector<std::uint32_t> lengths;
       std::vector<Samples> work = channels;
-      for (Samples& w : work) {
-        pointers.push_back(w.empty() ? nullptr : w.data());
-        lengths.push_back(static_cast<std::uint32_t>(w.size()));
-      }
-      ASSERT_TRUE(AlignChannelsInPlace(chain, pointers, lengths));
+      ASSERT_TRUE(AlignAllInPlace(chain, work));
       for (std::size_t j = 0; j < count; ++j) {
         ExpectSame(work[j], StepByStep(chain, channels[j]),
                    c.name + ", " + std::to_string(count) + " channels, channel " +
@@ -281,13 +287,7 @@ TEST(ReverseSweep, ExtremeInputsSaturateAsDecimateDoes) {
   for (const ChainCase& c : SomeChains()) {
     const FilterIPP chain = Configured(c);
     std::vector<Samples> work = inputs;
-    std::vector<std::int16_t*> pointers;
-    std::vector<std::uint32_t> lengths;
-    for (Samples& w : work) {
-      pointers.push_back(w.data());
-      lengths.push_back(static_cast<std::uint32_t>(w.size()));
-    }
-    ASSERT_TRUE(AlignChannelsInPlace(chain, pointers, lengths));
+    ASSERT_TRUE(AlignAllInPlace(chain, work));
     for (std::size_t i = 0; i < inputs.size(); ++i) {
       bool saturated = false;
       const Samples expected = StepByStep(chain, inputs[i], &saturated);
@@ -376,13 +376,7 @@ TEST(ReverseSweep, LongZeroRunsGiveTheStepByStepResult) {
       // The same channel interleaved with short ordinary ones.
       std::vector<Samples> work = {x, FieldPotential(5000, 3), FieldPotential(9000, 4)};
       const std::vector<Samples> inputs = work;
-      std::vector<std::int16_t*> pointers;
-      std::vector<std::uint32_t> lengths;
-      for (Samples& w : work) {
-        pointers.push_back(w.data());
-        lengths.push_back(static_cast<std::uint32_t>(w.size()));
-      }
-      ASSERT_TRUE(AlignChannelsInPlace(chain, pointers, lengths));
+      ASSERT_TRUE(AlignAllInPlace(chain, work));
       ExpectSame(work[0], expected, c.chain.name + ", interleaved");
       for (std::size_t j = 1; j < work.size(); ++j) {
         ExpectSame(work[j], StepByStep(chain, inputs[j]), c.chain.name + ", neighbour");
@@ -609,13 +603,7 @@ TEST(SweepSkip, PassedOverGapsGiveTheStepByStepResult) {
       ExpectSame(Swept(chain, x), expected, what);
       ExpectSame(SweptInChunks(chain, x, {3000, 100000, 7, 1}), expected, what + ", chunks");
       std::vector<Samples> work = {x, FieldPotential(7000, 13, 100.0), x};
-      std::vector<std::int16_t*> pointers;
-      std::vector<std::uint32_t> lengths;
-      for (Samples& w : work) {
-        pointers.push_back(w.data());
-        lengths.push_back(static_cast<std::uint32_t>(w.size()));
-      }
-      ASSERT_TRUE(AlignChannelsInPlace(chain, pointers, lengths));
+      ASSERT_TRUE(AlignAllInPlace(chain, work));
       ExpectSame(work[0], expected, what + ", interleaved");
       ExpectSame(work[2], expected, what + ", interleaved, second copy");
     }
