@@ -26,7 +26,10 @@ std::vector<std::vector<std::size_t>> MakeGroups(std::size_t channels, std::size
 
 StreamingPass::StreamingPass(Setup setup) : setup_(std::move(setup)) {
   const std::size_t jobs = static_cast<std::size_t>(std::max(setup_.jobs, 1));
-  groups_ = MakeGroups(setup_.channels.size(), SweepPreferredLanes(), jobs);
+  // Twice as many channels in a group as the sweep has lanes: a lane whose channel
+  // has fewer samples in the window (one with gaps) takes another channel instead of
+  // idling until the longest is done.
+  groups_ = MakeGroups(setup_.channels.size(), 2 * SweepPreferredLanes(), jobs);
   sweeps_.reserve(setup_.channels.size());
   for (const Channel& channel : setup_.channels) sweeps_.emplace_back(channel.layout.Samples());
 }

@@ -69,7 +69,7 @@ class StreamingPass {
   const std::vector<Channel>& Channels() const { return setup_.channels; }
 
   // Samples per channel per alignment call.
-  static constexpr std::uint32_t kChunkSamples = 1u << 16;
+  static constexpr std::uint32_t kChunkSamples = 1u << 15;
 
  private:
   struct Window {

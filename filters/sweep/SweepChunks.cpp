@@ -265,13 +265,30 @@ bool SweepChunks(const SweepStages& stages, std::span<const SweepChunk> chunks) 
     }
     ++busy;
   }
+  // Longest first: a lane that finishes early takes a shorter one, so the lanes
+  // run out of work at about the same time. (Beyond kOrdered chunks, the rest
+  // follow in the order given.)
+  constexpr std::size_t kOrdered = 128;
+  std::array<std::size_t, kOrdered> order{};
+  std::size_t ordered = 0;
   std::size_t i = 0;
+  for (; i < chunks.size() && ordered < kOrdered; ++i) {
+    if (chunks[i].count > 0) order[ordered++] = i;
+  }
+  std::sort(order.begin(), order.begin() + ordered, [&](std::size_t a, std::size_t b) {
+    return chunks[a].count != chunks[b].count ? chunks[a].count > chunks[b].count : a < b;
+  });
+  std::size_t taken = 0;
   RunJobs(stages, busy, [&]() {
-    while (i < chunks.size() && chunks[i].count == 0) ++i;
-    if (i == chunks.size()) return LaneJob{};
-    const SweepChunk& c = chunks[i];
-    ++i;
-    return LaneJob{c.x, c.y, c.count, c.channel->remaining == c.channel->length, c.channel};
+    const SweepChunk* c = nullptr;
+    if (taken < ordered) {
+      c = &chunks[order[taken++]];
+    } else {
+      while (i < chunks.size() && chunks[i].count == 0) ++i;
+      if (i == chunks.size()) return LaneJob{};
+      c = &chunks[i++];
+    }
+    return LaneJob{c->x, c->y, c->count, c->channel->remaining == c->channel->length, c->channel};
   });
   return true;
 }

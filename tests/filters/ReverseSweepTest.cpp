@@ -236,12 +236,13 @@ TEST(ReverseSweep, ChunksOfAnySizeGiveTheWholeChannelsResult) {
 }
 
 // Channels of different lengths share the vector lanes; a lane that finishes its
-// channel takes the next one, so each channel meets others at different points.
+// channel takes the next one (the longest first, then beyond 128 channels in the
+// order given), so each channel meets others at different points.
 TEST(AlignChannelsInPlace, InterleavedChannelsEqualEachChannelAlone) {
   gen::Random random(11);
   for (const ChainCase& c : SomeChains()) {
     const FilterIPP chain = Configured(c);
-    for (std::size_t count : {1, 2, 3, 4, 5, 7, 8, 9, 16, 17, 30}) {
+    for (std::size_t count : {1, 2, 3, 4, 5, 7, 8, 9, 16, 17, 30, 131}) {
       std::vector<Samples> channels;
       for (std::size_t j = 0; j < count; ++j) {
         const std::size_t n = j % 5 == 0   ? static_cast<std::size_t>(random.Between(0, 3))
