@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 
 #include "filters/sweep/LaneTranspose.h"
 #include "filters/sweep/SweepKernel.h"
+#include "filters/sweep/SweepQuiet.h"
 #include "filters/sweep/SubnormalSpeed.h"
 #include "filters/sweep/SweepSkip.h"
 
@@ -27,6 +29,8 @@ constexpr std::size_t kLongRun = 256;
 // the smallest state (apart from zeros) is below 2^kLaneFloor, or would fall
 // below it in the next block at the pace of the last one.
 constexpr int kLaneFloor = -960;
+// Kernel calls between two looks, in a quiet run, at whether it can be passed over.
+constexpr std::uint32_t kQuietSkipBlocks = 16;
 
 // How many of x[end-1], x[end-2], ... equal value, at most limit.
 std::size_t RunBelow(const std::int16_t* x, std::size_t end, std::int16_t value, std::size_t limit) {
@@ -72,6 +76,81 @@ void CopyLane(SweepLaneView to, SweepLaneView from, std::size_t stageCount) {
   }
 }
 
+// A lane's states at the last block boundaries of a zero run (look-ahead 0),
+// newest last, to see when its first stages begin to repeat.
+struct QuietMarks {
+  static constexpr std::size_t kMarks = 4;
+  std::array<SweepLanes<1>, kMarks> lanes;
+  std::size_t count = 0;
+};
+
+// How many of the first stages have the same states, to the bit, in a and b.
+std::size_t SamePrefix(const SweepStages& stages, SweepLaneView a, SweepLaneView b) {
+  std::size_t k = 0;
+  while (k < stages.count && std::bit_cast<std::uint64_t>(a.s1[k * a.stride]) ==
+                                 std::bit_cast<std::uint64_t>(b.s1[k * b.stride]) &&
+         std::bit_cast<std::uint64_t>(a.s2[k * a.stride]) == std::bit_cast<std::uint64_t>(b.s2[k * b.stride])) {
+    ++k;
+  }
+  return k;
+}
+
+// How many of the first stages have every state below the smallest normal number.
+std::size_t TinyPrefix(const SweepStages& stages, SweepLaneView lane) {
+  std::size_t k = 0;
+  while (k < stages.count && std::fabs(lane.s1[k * lane.stride]) < 0x1p-1022 &&
+         std::fabs(lane.s2[k * lane.stride]) < 0x1p-1022) {
+    ++k;
+  }
+  return k;
+}
+
+// At a block boundary of a lane in a zero run of at least kLongRun samples: when
+// its first stages have come back to states they had at an earlier boundary of the
+// run, they repeat from then on (their input is 0 throughout), and the lane may go
+// quiet (SweepQuiet.h). Otherwise the boundary is remembered. A lane that cannot
+// go quiet, or whose bound fails, tries again in the run only with more stages
+// repeating (the watched stage was decaying towards them).
+template <int L, class Slot>
+void TryQuiet(const SweepStages& stages, SweepLanes<L>& lanes, int l, Slot& s) {
+  const SweepLaneView lane = LaneOf(lanes, l);
+  QuietMarks& marks = s.marks;
+  if (*lane.next != 0.0) {
+    marks.count = 0;
+    return;
+  }
+  std::size_t prefix = 0;
+  for (std::size_t j = 0; j < marks.count; ++j) {
+    prefix = std::max(prefix, SamePrefix(stages, lane, LaneOf(marks.lanes[j], 0)));
+  }
+  // Stages whose states have all sunk into subnormal numbers are most likely in
+  // their final short cycle already: a few scalar steps show it at once.
+  std::size_t limit = kMaxRunCycle;
+  if (prefix < s.quietFrom) {
+    prefix = TinyPrefix(stages, lane);
+    limit = QuietProbeSteps();
+  }
+  double largest = 0.0;
+  std::size_t cycle = 0;
+  if (prefix >= s.quietFrom && prefix < stages.count &&
+      (cycle = SweepPrefixPeriod(stages, lane, prefix, 0.0, limit, largest)) > 0) {
+    const std::size_t left = RunBelow(s.job.x, s.pos, 0, s.pos);
+    if (EnterQuiet(stages, lane, prefix, cycle, largest, left, s.quiet)) {
+      s.quietBlocks = 0;
+    } else {
+      s.quietFrom = prefix + 1;
+    }
+    marks.count = 0;
+    return;
+  }
+  if (marks.count == QuietMarks::kMarks) {
+    std::rotate(marks.lanes.begin(), marks.lanes.begin() + 1, marks.lanes.end());
+    --marks.count;
+  }
+  CopyLane(LaneOf(marks.lanes[marks.count], 0), lane, stages.count);
+  ++marks.count;
+}
+
 // Jobs through L lanes: each lane takes the next job when its own is done, so
 // jobs of different lengths keep every lane busy. next() gives a job with a count
 // above 0, or one with count 0 when there are no more.
@@ -86,6 +165,15 @@ void RunLanes(const SweepStages& stages, Next next) {
     // In a long run: the smallest state's exponent at the last block boundary.
     bool decaying = false;
     int lastExponent = 0;
+    // A zero run stepped quiet in the kernel (SweepQuiet.h), with the states
+    // before the current block, should its check fail. The lane does not try to go
+    // quiet again in this run with fewer than quietFrom stages held.
+    SweepQuietLane quiet;
+    SweepLanes<1> before;
+    std::size_t quietFrom = 1;
+    std::uint32_t quietBlocks = 0;
+    // The lane's states at the last few block boundaries of the zero run it is in.
+    QuietMarks marks;
   };
   std::array<Slot, L> slots{};
   SweepLanes<L> lanes;
@@ -103,6 +191,28 @@ void RunLanes(const SweepStages& stages, Next next) {
       Slot& s = slots[l];
       const SweepLaneView lane = LaneOf(lanes, l);
       for (;;) {
+        if (s.quiet.active) {
+          // The run has ended (or the job): the held stages' states come back.
+          if (s.quiet.left == 0 || s.pos == 0) {
+            LeaveQuiet(stages, lane, s.quiet);
+            s.marks.count = 0;
+            continue;
+          }
+          // Now and then the rest of the gap may turn out to be one that can be
+          // passed over.
+          if (++s.quietBlocks % kQuietSkipBlocks == 0) {
+            SweepLanes<1> probe;
+            QuietStates(stages, lane, s.quiet, LaneOf(probe, 0));
+            SweepSkip skip;
+            if (StartSkip(stages, LaneOf(probe, 0), skip)) {
+              LeaveQuiet(stages, lane, s.quiet);
+              s.marks.count = 0;
+              *s.skip = skip;
+              continue;
+            }
+          }
+          break;
+        }
         if (s.pos == 0) {
           if (s.job.count > 0) {
             // Done: the channel keeps its states; the idle lane computes zeros,
@@ -122,6 +232,8 @@ void RunLanes(const SweepStages& stages, Next next) {
           }
           s.pos = s.job.count;
           s.decaying = false;
+          s.quietFrom = 1;
+          s.marks.count = 0;
           s.skip = &s.localSkip;
           s.localSkip.active = false;
           if (s.job.channel != nullptr) {
@@ -148,11 +260,14 @@ void RunLanes(const SweepStages& stages, Next next) {
             y[s.pos - 1] = FinishSkip(stages, lane, *s.skip, x[s.pos - 1]);
             --s.pos;
           }
+          s.marks.count = 0;
           continue;
         }
         const std::int16_t value = x[s.pos - 1];
         if (RunBelow(x, s.pos, value, kLongRun) < kLongRun) {
           s.decaying = false;
+          s.marks.count = 0;
+          s.quietFrom = 1;
           break;
         }
         if (value == 0 && StartSkip(stages, lane, *s.skip)) {
@@ -160,14 +275,18 @@ void RunLanes(const SweepStages& stages, Next next) {
           // once (the branch above finishes it).
           continue;
         }
-        // Where subnormal numbers cost no more than others, the run stays in the
-        // kernel, as fast as ordinary data, until it can be passed over.
-        if (subnormalsFast) break;
         const int exponent = SmallestExponent(stages, lanes, l);
         const int pace = s.decaying ? std::min(exponent - s.lastExponent, 0) : 0;
         s.decaying = true;
         s.lastExponent = exponent;
         if (exponent + pace >= kLaneFloor) break;
+        if (subnormalsFast) {
+          // Where subnormal numbers cost no more than others, a zero run stays in
+          // the kernel, as fast as ordinary data, and goes quiet once its first
+          // stages repeat.
+          if (value == 0) TryQuiet(stages, lanes, l, s);
+          break;
+        }
         const std::size_t r = RunBelow(x, s.pos, value, s.pos);
         run.Reset();
         SweepRun(stages, lane, run, value, y + (s.pos - 1), r);
@@ -182,6 +301,23 @@ void RunLanes(const SweepStages& stages, Next next) {
     std::size_t steps = kBlockSteps;
     for (const Slot& s : slots) {
       if (s.pos > 0) steps = std::min(steps, s.pos);
+      if (s.quiet.active) steps = std::min(steps, s.quiet.left);
+    }
+    // Each quiet lane has its watched stage checked against its floor.
+    lanes.watch.stages = 0;
+    for (int l = 0; l < L; ++l) {
+      Slot& s = slots[l];
+      lanes.watch.held[l] = -1;
+      if (!s.quiet.active) continue;
+      lanes.watch.stages |= 1U << s.quiet.prefix;
+      CopyLane(LaneOf(s.before, 0), LaneOf(lanes, l), stages.count);
+    }
+    for (std::uint32_t m = lanes.watch.stages; m != 0; m &= m - 1) {
+      const auto k = static_cast<std::size_t>(std::countr_zero(m));
+      for (int l = 0; l < L; ++l) {
+        const SweepQuietLane& q = slots[l].quiet;
+        lanes.watch.floor[k * L + l] = q.active && q.prefix == k ? q.floor : 0.0;
+      }
     }
     // Each lane's samples from the end of its job backwards: lanes eight at a
     // time, eight steps at a time, where all eight are busy.
@@ -195,15 +331,15 @@ void RunLanes(const SweepStages& stages, Next next) {
     }
     const std::size_t tiled = steps / 8 * 8;
     // Steps the tiles cover for the eight lanes from l0 (the rest go one by one).
-    const auto tiledSteps = [&](int l0) {
+    const auto tiledSteps = [&](const auto& lanePointers, int l0) {
       if (L - l0 < 8) return std::size_t{0};
       for (int l = l0; l < l0 + 8; ++l) {
-        if (xs[l] == nullptr) return std::size_t{0};
+        if (lanePointers[l] == nullptr) return std::size_t{0};
       }
       return tiled;
     };
     for (int l0 = 0; l0 < L; l0 += 8) {
-      const std::size_t from = tiledSteps(l0);
+      const std::size_t from = tiledSteps(xs, l0);
       for (std::size_t t = 0; t < from; t += 8) GatherTile8<L>(xs.data() + l0, in.data(), l0, t);
       for (int l = l0; l < L && l < l0 + 8; ++l) {
         const std::int16_t* x = xs[l];
@@ -211,8 +347,15 @@ void RunLanes(const SweepStages& stages, Next next) {
       }
     }
     SweepSteps<L>(stages, lanes, in.data(), out.data(), steps);
+    // A quiet lane whose bound failed in the block writes nothing (y may be x, and
+    // the block is computed again from its start).
+    std::array<bool, L> failed{};
+    for (int l = 0; l < L; ++l) {
+      failed[l] = slots[l].quiet.active && lanes.watch.held[l] == 0;
+      if (failed[l]) ys[l] = nullptr;
+    }
     for (int l0 = 0; l0 < L; l0 += 8) {
-      const std::size_t from = tiledSteps(l0);
+      const std::size_t from = tiledSteps(ys, l0);
       for (std::size_t t = 0; t < from; t += 8) ScatterTile8<L>(out.data(), ys.data() + l0, l0, t);
       for (int l = l0; l < L && l < l0 + 8; ++l) {
         std::int16_t* y = ys[l];
@@ -220,8 +363,23 @@ void RunLanes(const SweepStages& stages, Next next) {
         for (std::size_t t = from; t < steps; ++t) y[-static_cast<std::ptrdiff_t>(t)] = out[t * L + l];
       }
     }
-    for (Slot& s : slots) {
-      if (s.pos > 0) s.pos -= steps;
+    for (int l = 0; l < L; ++l) {
+      Slot& s = slots[l];
+      if (s.pos == 0) continue;
+      if (failed[l]) {
+        // The bound failed somewhere in the block: back to its start with the full
+        // states, and the rest of the run computed as it is.
+        CopyLane(LaneOf(lanes, l), LaneOf(s.before, 0), stages.count);
+        LeaveQuiet(stages, LaneOf(lanes, l), s.quiet);
+        s.quietFrom = s.quiet.prefix + 1;
+        s.marks.count = 0;
+        continue;
+      }
+      s.pos -= steps;
+      if (s.quiet.active) {
+        s.quiet.left -= steps;
+        s.quiet.phase = (s.quiet.phase + steps) % s.quiet.cycle;
+      }
     }
   }
 }

@@ -94,10 +94,33 @@ template <int G, class V, class Next>
   std::memcpy(p2, s2, sizeof s2);
 }
 
+// Checks a stage's outputs over a stretch against each lane's floor (see
+// SweepLanes::Watch): a comparison that fails, or meets a NaN, clears held.
+template <int G, int W, class V>
+[[gnu::always_inline]] inline void SweepWatchStretch(const double* floor, std::int64_t* held, V (*pairs)[2][G],
+                                                     std::size_t n) {
+  using I64 = typename SweepVectors<W>::I64;
+  V f[G];
+  I64 h[G];
+  std::memcpy(f, floor, sizeof f);
+  std::memcpy(h, held, sizeof h);
+  const I64 magnitude = I64{} + std::numeric_limits<std::int64_t>::max();
+  for (std::size_t t = 0; t < n; ++t) {
+#pragma GCC unroll 8
+    for (int g = 0; g < G; ++g) {
+      const V a1 = __builtin_bit_cast(V, __builtin_bit_cast(I64, pairs[t][1][g]) & magnitude);
+      const V a0 = __builtin_bit_cast(V, __builtin_bit_cast(I64, pairs[t][0][g]) & magnitude);
+      h[g] &= (a1 >= f[g]) & (a0 >= f[g]);
+    }
+  }
+  std::memcpy(held, h, sizeof h);
+}
+
 // Runs steps steps. in holds steps x L samples, step-major: in[t * L + l] is the
 // sample lane l takes at step t, x[i] with x[i + 1] the lane's look-ahead; out
 // receives y[i] in the same place. A step interpolates u[2i+1] and u[2i], runs
-// them through every stage in that order (reverse time) and averages the two.
+// them through every stage in that order (reverse time) and averages the two;
+// the outputs of the stages lanes.watch names are checked as it says.
 // The steps go in stretches, stage after stage over the whole stretch: a stage's
 // output at a step depends only on its input up to that step and its own states,
 // so this performs every stage's operations in the same order as step by step.
@@ -163,6 +186,9 @@ template <int L, int W, class Unit = void>
                                [&taps](V& v, V& a, V& b) { SectionNext(taps, v, a, b); });
           break;
         }
+      }
+      if ((lanes.watch.stages >> k) & 1U) {
+        SweepWatchStretch<G, W>(lanes.watch.floor + k * L, lanes.watch.held, pairs, n);
       }
     }
 

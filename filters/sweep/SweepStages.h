@@ -106,6 +106,7 @@ template <class N, class C = double, int G = 1>
 // Every stage a configured chain can have: three cascades of up to six sections,
 // headstage and breakout board.
 inline constexpr std::size_t kMaxSweepStages = 3 * kMaxFilterSections + 2;
+static_assert(kMaxSweepStages <= 32, "a watch mask has a bit for every stage");
 
 struct SweepStages {
   std::array<SweepStage, kMaxSweepStages> stage{};
@@ -129,6 +130,14 @@ struct SweepLanes {
   alignas(64) double next[L] = {};
   alignas(64) double s1[kMaxSweepStages * L] = {};
   alignas(64) double s2[kMaxSweepStages * L] = {};
+  // Stages whose outputs the kernel checks (bit k for stage k): held[l] turns 0
+  // when an output of stage k in lane l is below floor[k * L + l] in magnitude, or
+  // not a number. The caller sets held to -1 and reads it afterwards.
+  struct Watch {
+    std::uint32_t stages = 0;
+    alignas(64) double floor[kMaxSweepStages * L] = {};
+    alignas(64) std::int64_t held[L] = {};
+  } watch;
 
   void Clear(int lane) {
     next[lane] = 0.0;

@@ -18,6 +18,7 @@
 #include "filters/FilterIPP.h"
 #include "tests/filters/ReverseSweep.h"
 #include "filters/sweep/SubnormalSpeed.h"
+#include "filters/sweep/SweepQuiet.h"
 #include "filters/sweep/SweepKernel.h"
 #include "filters/sweep/SweepRun.h"
 #include "tests/filters/ChainTestSupport.h"
@@ -386,6 +387,62 @@ TEST(ReverseSweep, LongZeroRunsGiveTheStepByStepResult) {
   });
 }
 
+// Blocks of signal with zero gaps between them, as recordings with pauses have:
+// gaps too short for the states to sink into subnormal numbers, gaps in which the
+// lowpass sections settle into their cycle and the rest runs quiet until the next
+// block, gaps that end within a kernel call, across chunk boundaries, with the
+// sweep writing over its input, and channels side by side whose quiet stretches
+// watch different stages.
+TEST(ReverseSweep, GapsBetweenBlocksGiveTheStepByStepResult) {
+  const ChainCase chains[] = {
+      {"defaults", [](FilterSettings&) {}},
+      {"preset 3", [](FilterSettings& s) { ApplyPreset(3, s); }},
+      {"every stage at 250 Hz",
+       [](FilterSettings& s) {
+         AllStages(s);
+         s.lowpassFreq = 100.0;
+         s.separatorFreq = 60.0;
+       },
+       250},
+  };
+  const auto check = [&] {
+    for (const ChainCase& c : chains) {
+      const FilterIPP chain = Configured(c);
+      gen::Random random(31);
+      std::vector<Samples> channels;
+      for (std::uint64_t j = 0; j < 6; ++j) {
+        Samples x;
+        while (x.size() < 120000) {
+          const Samples block = FieldPotential(static_cast<std::size_t>(random.Between(200, 3000)),
+                                               10 * j + x.size(), static_cast<double>(c.rate));
+          x.insert(x.end(), block.begin(), block.end());
+          const std::size_t gaps[] = {100, 700, 2600, 5000, 9000, 17000};
+          x.resize(x.size() + gaps[random.Between(0, 5)] + static_cast<std::size_t>(random.Between(0, 300)), 0);
+        }
+        channels.push_back(x);
+      }
+      std::vector<Samples> expected;
+      for (const Samples& x : channels) expected.push_back(StepByStep(chain, x));
+      for (std::size_t j = 0; j < 2; ++j) {
+        ExpectSame(Swept(chain, channels[j]), expected[j], c.name + ", channel " + std::to_string(j));
+        ExpectSame(SweptInChunks(chain, channels[j], {5000, 77777, 3333}), expected[j],
+                   c.name + ", chunks, channel " + std::to_string(j));
+      }
+      std::vector<Samples> work = channels;
+      ASSERT_TRUE(AlignAllInPlace(chain, work));
+      for (std::size_t j = 0; j < work.size(); ++j) {
+        ExpectSame(work[j], expected[j], c.name + ", side by side, channel " + std::to_string(j));
+      }
+    }
+  };
+  for (const std::size_t probe : {std::size_t{64}, std::size_t{0}}) {
+    SCOPED_TRACE(probe > 0 ? "cycles probed" : "cycles found at block boundaries only");
+    OverrideQuietProbe(probe);
+    ForBothGapPaths(check);
+  }
+  OverrideQuietProbe(std::nullopt);
+}
+
 #if defined(ZENTREL_SWEEP_WIDE_UNITS)
 // The kernel's AVX2 and AVX-512 builds against the portable one, where the
 // processor has them: the same aligned samples and the same states, bit for bit.
@@ -405,9 +462,27 @@ void ExpectWideUnitsMatch(const SweepStages& stages, const std::string& name) {
   }
   SweepLanes<L> start;
   for (int l = 0; l < L; ++l) StartSweep(stages, static_cast<std::int16_t>(100 * l), LaneOf(start, l));
+  // The last stage's outputs watched: against a floor of 0 in even lanes (always
+  // held) and in odd ones against floors their outputs fall below as they cross zero.
+  const bool watched = stages.count > 0;
+  if (watched) start.watch.stages = 1U << (stages.count - 1);
+  for (int l = 0; l < L && watched; ++l) {
+    start.watch.floor[(stages.count - 1) * L + l] = l % 2 == 0 ? 0.0 : 0.5 * (l + 1);
+    start.watch.held[l] = -1;
+  }
   SweepLanes<L> portable = start;
   Samples expected(in.size());
   SweepStepsPortable<L>(stages, portable, in.data(), expected.data(), kSteps);
+  if (watched) {
+    bool someFailed = false;
+    for (int l = 0; l < L; ++l) {
+      if (l % 2 == 0) {
+        EXPECT_EQ(portable.watch.held[l], -1) << name << ", lane " << l;
+      }
+      someFailed = someFailed || portable.watch.held[l] == 0;
+    }
+    EXPECT_TRUE(someFailed) << name << ": no output fell below its floor";
+  }
   struct Unit {
     const char* name;
     bool present;
@@ -425,6 +500,7 @@ void ExpectWideUnitsMatch(const SweepStages& stages, const std::string& name) {
                             std::memcmp(wide.s1, portable.s1, sizeof wide.s1) == 0 &&
                             std::memcmp(wide.s2, portable.s2, sizeof wide.s2) == 0;
     EXPECT_TRUE(sameStates) << name << ", " << unit.name;
+    EXPECT_EQ(std::memcmp(wide.watch.held, portable.watch.held, sizeof wide.watch.held), 0) << name << ", " << unit.name;
   }
 }
 
