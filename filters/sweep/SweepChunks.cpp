@@ -24,6 +24,9 @@ constexpr std::size_t kBlockSteps = 256;
 // zero. Shorter ones cannot carry the states down to subnormal numbers and are
 // cheaper in the kernel.
 constexpr std::size_t kLongRun = 256;
+// A lane found in a long run at a block boundary stays in it for the whole block
+// (the marks of TryQuiet compare states across blocks of zeros only).
+static_assert(kBlockSteps <= kLongRun);
 // In a long run the lanes stay in the kernel, as fast as ordinary data, while the
 // states decay; a lane leaves for SweepRun before they can turn subnormal: when
 // the smallest state (apart from zeros) is below 2^kLaneFloor, or would fall
