@@ -201,8 +201,13 @@ bool OutputFile::EndSync() {
 }
 
 void OutputFile::StartWriteBack() const {
-  file_.StartWriteBack();
-  if (sync_) sync_->Request();
+  // A whole output's force starts the writing itself, on its own thread: starting
+  // it here as well would make the caller wait whenever the disk's queue is full.
+  if (sync_) {
+    sync_->Request();
+  } else {
+    file_.StartWriteBack();
+  }
 }
 
 bool OutputFile::IsRegularFile() const { return file_.IsOpen() && regular_; }

@@ -94,8 +94,9 @@ class OutputFile {
   // not all be written (Failed() is not changed).
   bool WriteAt(std::uint64_t offset, const void* data, std::size_t n) const;
   // Lets the system start putting what is written so far on the disk while the
-  // conversion goes on, and for a whole output forces it there on a thread of its
-  // own, so that Commit() waits less. A force that fails makes Commit() fail.
+  // conversion goes on (for a whole output, forces it there on a thread of its
+  // own), so that Commit() waits less, and never waits for the disk itself. A
+  // force that fails makes Commit() fail.
   void StartWriteBack() const;
 
  private:
