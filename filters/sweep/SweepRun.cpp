@@ -203,7 +203,7 @@ void SweepRepeatPrefix(const SweepStages& stages, SweepLaneView lane, std::size_
     double u1 = v;
     double u0 = v;
     for (std::size_t k = 0; k < prefix; ++k) {
-      Step<true>(stages.stage[k], stages.limits[k], lane.s1[k * lane.stride], lane.s2[k * lane.stride], u1, u0);
+      Step<false>(stages.stage[k], stages.limits[k], lane.s1[k * lane.stride], lane.s2[k * lane.stride], u1, u0);
     }
   }
 }
@@ -221,7 +221,7 @@ std::size_t SweepPrefixPeriod(const SweepStages& stages, SweepLaneView lane, std
   for (std::size_t t = 1; t <= limit; ++t) {
     double u1 = v;
     double u0 = v;
-    for (std::size_t k = 0; k < prefix; ++k) Step<true>(stages.stage[k], stages.limits[k], s1[k], s2[k], u1, u0);
+    for (std::size_t k = 0; k < prefix; ++k) Step<false>(stages.stage[k], stages.limits[k], s1[k], s2[k], u1, u0);
     if (!std::isfinite(u1) || !std::isfinite(u0)) return 0;
     largest = std::fmax(largest, std::fmax(std::fabs(u1), std::fabs(u0)));
     bool back = true;

@@ -64,7 +64,9 @@ void SweepRun(const SweepStages& stages, SweepLaneView lane, SweepRunContext& ru
               std::int16_t value, std::int16_t* y, std::size_t count);
 
 // Steps stages 0 .. prefix-1 of the lane `steps` times with the pair (v, v), as a
-// run of v does once its look-ahead is v.
+// run of v does once its look-ahead is v. This and SweepPrefixPeriod compute in
+// plain arithmetic, the same bits as the guarded products, and are meant for
+// processors on which subnormal numbers are fast.
 void SweepRepeatPrefix(const SweepStages& stages, SweepLaneView lane, std::size_t prefix, double v,
                        std::size_t steps);
 
