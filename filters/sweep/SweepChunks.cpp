@@ -35,10 +35,19 @@ constexpr int kLaneFloor = -960;
 // Kernel calls between two looks, in a quiet run, at whether it can be passed over.
 constexpr std::uint32_t kQuietSkipBlocks = 16;
 
-// How many of x[end-1], x[end-2], ... equal value, at most limit.
+// How many of x[end-1], x[end-2], ... equal value, at most limit. Zero gaps are
+// long: sixteen samples are compared at a time while they all match.
 std::size_t RunBelow(const std::int16_t* x, std::size_t end, std::int16_t value, std::size_t limit) {
+  const std::size_t most = std::min(limit, end);
   std::size_t r = 0;
-  while (r < limit && r < end && x[end - 1 - r] == value) ++r;
+  while (r + 16 <= most) {
+    const std::int16_t* p = x + (end - r - 16);
+    int differ = 0;
+    for (int i = 0; i < 16; ++i) differ |= p[i] ^ value;
+    if (differ != 0) break;
+    r += 16;
+  }
+  while (r < most && x[end - 1 - r] == value) ++r;
   return r;
 }
 
