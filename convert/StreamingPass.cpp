@@ -29,7 +29,7 @@ StreamingPass::StreamingPass(Setup setup) : setup_(std::move(setup)) {
   // Twice as many channels in a group as the sweep has lanes: a lane whose channel
   // has fewer samples in the window (one with gaps) takes another channel instead of
   // idling until the longest is done.
-  groups_ = MakeGroups(setup_.channels.size(), 2 * SweepPreferredLanes(), jobs);
+  groups_ = MakeGroups(setup_.channels.size(), std::min(2 * SweepPreferredLanes(), kGroupChannels), jobs);
   sweeps_.reserve(setup_.channels.size());
   for (const Channel& channel : setup_.channels) sweeps_.emplace_back(channel.layout.Samples());
 }
@@ -136,7 +136,7 @@ std::uint64_t StreamingPass::RunGroup(std::size_t g, const Window& window, LaneB
     std::uint64_t end = 0;    // one after the next sample to align
     std::size_t upper = 0;
   };
-  std::array<Work, kSweepLanes> work{};
+  std::array<Work, kGroupChannels> work{};
   std::uint64_t done = 0;
   for (std::size_t j = 0; j < group.size(); ++j) {
     const StreamingPass::Channel& channel = setup_.channels[group[j]];
@@ -144,8 +144,8 @@ std::uint64_t StreamingPass::RunGroup(std::size_t g, const Window& window, LaneB
     work[j].end = index.Cursor(window.number + 1, channel.slot).gathered;
     work[j].upper = window.blocks.gathered[channel.slot].size();
   }
-  std::array<SweepChunk, kSweepLanes> chunks{};
-  std::array<std::size_t, kSweepLanes> chunkChannel{};
+  std::array<SweepChunk, kGroupChannels> chunks{};
+  std::array<std::size_t, kGroupChannels> chunkChannel{};
   for (;;) {
     if (failed_.load(std::memory_order_relaxed) || CheckStop()) return done;
     std::size_t count = 0;

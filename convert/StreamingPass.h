@@ -70,6 +70,9 @@ class StreamingPass {
 
   // Samples per channel per alignment call.
   static constexpr std::uint32_t kChunkSamples = 1u << 15;
+  // The most channels in a group: twice the widest call's lanes, so that a lane
+  // whose channel runs out early in a window takes another one.
+  static constexpr std::size_t kGroupChannels = 2 * kSweepLanes;
 
  private:
   struct Window {

@@ -232,6 +232,9 @@ std::vector<RecordingCase> FeatureCases() {
       {"FiveChannels", [] { return Channels(5, 6); }, true},
       {"NineChannels", [] { return Channels(9, 4); }, true},
       {"SeventeenChannels", [] { return Channels(17, 3); }, true},
+      // With one worker, groups as large as they get: more channels than the
+      // widest call has lanes.
+      {"SeventyChannels", [] { return Channels(70, 2); }, true},
       {"Clock30000Rate500", [] { return Small([](RecordingPlan& s) {
          s.fastRate = 30000;
          s.slowChannels = gen::NumberedSlowChannels(3, 500);
