@@ -17,6 +17,15 @@ namespace zentrel {
 inline constexpr double kQuietInput = 0x1p-1000;
 inline constexpr double kQuietFloor = 0x1p-900;
 
+// A stage whose states are on their way into subnormal numbers would fail the
+// bound at once: quiet steps start only while the watched stage's states are at
+// least this large.
+inline constexpr double kQuietStates = 0x1p-800;
+
+inline bool QuietStatesLargeEnough(SweepLaneView lane, std::size_t k) {
+  return std::fabs(lane.s1[k * lane.stride]) >= kQuietStates && std::fabs(lane.s2[k * lane.stride]) >= kQuietStates;
+}
+
 // The magnitudes a stage's values must reach for a product of a coefficient and
 // the input to vanish against them: t0 for d1 (or a one-pole's last output), t1
 // for a1 y, t2 for a2 y.

@@ -15,9 +15,6 @@ namespace {
 constexpr std::size_t kProbeSteps = 64;
 std::atomic<std::size_t> probeSteps{kProbeSteps};
 
-// The watched stage's states must be at least this large for the lane to go quiet.
-constexpr double kQuietStates = 0x1p-800;
-
 // A little above x: far more than the rounding of the division that gave it.
 double Above(double x) { return x * (1.0 + 0x1p-40); }
 
@@ -66,11 +63,8 @@ bool EnterQuiet(const SweepStages& stages, SweepLaneView lane, std::size_t prefi
   if (!QuietLimitsFor(stages.stage[prefix], inputExponent, limits)) return false;
   const double floor = QuietFloor(stages.stage[prefix], limits);
   if (!(floor > 0.0)) return false;
-  // States on their way into subnormal numbers would fail the bound at once; and a
-  // one-pole lowpass's first step meets its state, not an output the kernel checks.
-  for (double x : {lane.s1[prefix * lane.stride], lane.s2[prefix * lane.stride]}) {
-    if (!(std::fabs(x) >= kQuietStates)) return false;
-  }
+  if (!QuietStatesLargeEnough(lane, prefix)) return false;
+  // A one-pole lowpass's first step meets its state, not an output the kernel checks.
   if (stages.stage[prefix].kind == SweepStageKind::Lowpass && !(std::fabs(lane.s1[prefix * lane.stride]) >= floor)) {
     return false;
   }

@@ -19,10 +19,8 @@ namespace {
 constexpr double kPlainFloor = 0x1p-600;
 constexpr std::size_t kPlainSteps = 64;
 constexpr std::uint32_t kSkipCheckBlocks = 16;
-// Steps of a block of quiet steps (see QuietSteps), and how large the watched
-// stage's states must be for such a block to start.
+// Steps of a block of quiet steps (see QuietSteps).
 constexpr std::size_t kQuietSteps = 1024;
-constexpr double kQuietStates = 0x1p-800;
 
 inline bool Same(double a, double b) {
   return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
@@ -188,24 +186,28 @@ bool QuietRun(const SweepStages& stages, SweepLaneView lane, const SweepRunConte
     }
   }
   if (!QuietLimitsFor(stages.stage[run.prefix], inputExponent, q)) return false;
-  // States on their way into subnormal numbers would fail the bound at once.
-  for (double x : {lane.s1[run.prefix * lane.stride], lane.s2[run.prefix * lane.stride]}) {
-    if (!(std::fabs(x) >= kQuietStates)) return false;
-  }
+  if (!QuietStatesLargeEnough(lane, run.prefix)) return false;
   return !StatesNearZero(stages, lane, run.prefix + 1);
+}
+
+// One step of stages 0 .. prefix-1 with the pair (v, v), in plain arithmetic; u1
+// and u0 receive the last one's output.
+void StepPrefix(const SweepStages& stages, SweepLaneView lane, std::size_t prefix, double v, double& u1,
+                double& u0) {
+  u1 = v;
+  u0 = v;
+  for (std::size_t k = 0; k < prefix; ++k) {
+    Step<false>(stages.stage[k], stages.limits[k], lane.s1[k * lane.stride], lane.s2[k * lane.stride], u1, u0);
+  }
 }
 
 }  // namespace
 
 void SweepRepeatPrefix(const SweepStages& stages, SweepLaneView lane, std::size_t prefix, double v,
                        std::size_t steps) {
-  for (std::size_t t = 0; t < steps; ++t) {
-    double u1 = v;
-    double u0 = v;
-    for (std::size_t k = 0; k < prefix; ++k) {
-      Step<false>(stages.stage[k], stages.limits[k], lane.s1[k * lane.stride], lane.s2[k * lane.stride], u1, u0);
-    }
-  }
+  double u1 = 0.0;
+  double u0 = 0.0;
+  for (std::size_t t = 0; t < steps; ++t) StepPrefix(stages, lane, prefix, v, u1, u0);
 }
 
 std::size_t SweepPrefixPeriod(const SweepStages& stages, SweepLaneView lane, std::size_t prefix, double v,
@@ -217,11 +219,14 @@ std::size_t SweepPrefixPeriod(const SweepStages& stages, SweepLaneView lane, std
     s1[k] = lane.s1[k * lane.stride];
     s2[k] = lane.s2[k * lane.stride];
   }
+  // The copy, stepped: the lane's own states stay where they are.
+  double next = 0.0;
+  const SweepLaneView copy{&next, s1.data(), s2.data(), 1};
   largest = 0.0;
   for (std::size_t t = 1; t <= limit; ++t) {
-    double u1 = v;
-    double u0 = v;
-    for (std::size_t k = 0; k < prefix; ++k) Step<false>(stages.stage[k], stages.limits[k], s1[k], s2[k], u1, u0);
+    double u1 = 0.0;
+    double u0 = 0.0;
+    StepPrefix(stages, copy, prefix, v, u1, u0);
     if (!std::isfinite(u1) || !std::isfinite(u0)) return 0;
     largest = std::fmax(largest, std::fmax(std::fabs(u1), std::fabs(u0)));
     bool back = true;
