@@ -49,17 +49,17 @@ bool StreamingPass::Allocate() {
   const std::size_t sets =
       std::max<std::size_t>(std::min(static_cast<std::size_t>(std::max(setup_.jobs, 1)), groups_.size()), 1);
   for (Window& window : windows_) {
-    window.bytes.reset(new (std::nothrow) std::uint8_t[std::max<std::uint64_t>(windowBytes, 1)]);
+    window.bytes = platform::MakeLargeArray<std::uint8_t>(static_cast<std::size_t>(windowBytes));
     if (!window.bytes) return false;
   }
   copiedCapacity_ = static_cast<std::size_t>(copied);
-  copied_.reset(new (std::nothrow) std::uint8_t[std::max<std::size_t>(copiedCapacity_, 1)]);
+  copied_ = platform::MakeLargeArray<std::uint8_t>(copiedCapacity_);
   if (!copied_) return false;
   const std::size_t composed = ComposedChannel::ComposedBytes(kChunkSamples, setup_.blockSize);
   laneBuffers_.resize(sets);
   for (LaneBuffers& buffers : laneBuffers_) {
-    buffers.samples.reset(new (std::nothrow) std::int16_t[groupLanes * kChunkSamples]);
-    buffers.composed.reset(new (std::nothrow) std::uint8_t[groupLanes * composed]);
+    buffers.samples = platform::MakeLargeArray<std::int16_t>(groupLanes * kChunkSamples);
+    buffers.composed = platform::MakeLargeArray<std::uint8_t>(groupLanes * composed);
     if (!buffers.samples || !buffers.composed) return false;
   }
   return true;

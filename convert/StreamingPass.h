@@ -76,7 +76,7 @@ class StreamingPass {
 
  private:
   struct Window {
-    std::unique_ptr<std::uint8_t[]> bytes;
+    platform::LargeArray<std::uint8_t> bytes;
     WindowBlocks blocks;
     std::size_t number = 0;
     bool loaded = false;         // read and walked; its groups may start
@@ -87,8 +87,8 @@ class StreamingPass {
   static constexpr std::size_t kWindowSlots = 3;
   // One thread's chunk buffers: samples and composed bytes for each lane.
   struct LaneBuffers {
-    std::unique_ptr<std::int16_t[]> samples;
-    std::unique_ptr<std::uint8_t[]> composed;
+    platform::LargeArray<std::int16_t> samples;
+    platform::LargeArray<std::uint8_t> composed;
   };
 
   Outcome ReadWindow(std::size_t number, Window& window);
@@ -115,7 +115,7 @@ class StreamingPass {
   std::vector<std::vector<std::size_t>> groups_;  // indices into setup_.channels
   std::vector<SweepChannel> sweeps_;              // per channel
   std::array<Window, kWindowSlots> windows_;
-  std::unique_ptr<std::uint8_t[]> copied_;
+  platform::LargeArray<std::uint8_t> copied_;
   std::size_t copiedCapacity_ = 0;
   std::vector<LaneBuffers> laneBuffers_;  // one per worker, or one for this thread
 

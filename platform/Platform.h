@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace zentrel::platform {
@@ -130,6 +132,28 @@ std::uint64_t MachineMemory();
 // Bytes that can still be written to the file system holding the file or folder
 // at path; the largest value when unknown.
 std::uint64_t SpaceAvailableFor(const std::string& path);
+
+// Memory for a large buffer that is used over and over (a window of the file, a
+// worker's chunks), in huge pages where the system gives them on request: its
+// first touch then costs a few page faults instead of one per 4 KiB, which the
+// start of a conversion would wait for. Null when it cannot be had. Free it with
+// FreeLarge (LargeArray does).
+void* AllocateLarge(std::size_t bytes);
+void FreeLarge(void* memory);
+
+struct LargeDeleter {
+  void operator()(void* memory) const { FreeLarge(memory); }
+};
+template <class T>
+using LargeArray = std::unique_ptr<T[], LargeDeleter>;
+
+// count elements of a trivial type, uninitialised; null when they cannot be had.
+template <class T>
+LargeArray<T> MakeLargeArray(std::size_t count) {
+  static_assert(std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>);
+  if (count > SIZE_MAX / sizeof(T)) return nullptr;
+  return LargeArray<T>(static_cast<T*>(AllocateLarge(count * sizeof(T))));
+}
 
 // The calendar time of when in UTC; false when it cannot be given.
 bool UtcTime(std::time_t when, std::tm& utc);

@@ -1,6 +1,7 @@
 // The platform layer on POSIX systems: descriptors with pread and pwrite, O_EXCL
 // temporaries, fsync and rename, sysinfo and statvfs, and signal handlers.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -313,6 +314,21 @@ bool MoveIntoPlace(const std::string& temporaryPath, const std::string& target) 
 void RemoveFile(const std::string& path) {
   if (!path.empty()) (void)::unlink(path.c_str());
 }
+
+void* AllocateLarge(std::size_t bytes) {
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  if (bytes < kHugePage) return std::malloc(std::max<std::size_t>(bytes, 1));
+  if (bytes > SIZE_MAX - kHugePage) return nullptr;
+  const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  void* memory = std::aligned_alloc(kHugePage, rounded);
+#if defined(MADV_HUGEPAGE)
+  // Only advice: where the system keeps huge pages off, the memory is as any other.
+  if (memory != nullptr) (void)::madvise(memory, rounded, MADV_HUGEPAGE);
+#endif
+  return memory;
+}
+
+void FreeLarge(void* memory) { std::free(memory); }
 
 std::uint64_t MachineMemory() {
   struct sysinfo info {};

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstring>
 #include <csignal>
+#include <cstdlib>
 #include <limits>
 
 #include "platform/Platform.h"
@@ -469,6 +470,10 @@ void RemoveFile(const std::string& path) {
   const std::wstring wide = Wide(path);
   if (!wide.empty()) (void)::DeleteFileW(wide.c_str());
 }
+
+void* AllocateLarge(std::size_t bytes) { return std::malloc(std::max<std::size_t>(bytes, 1)); }
+
+void FreeLarge(void* memory) { std::free(memory); }
 
 std::uint64_t MachineMemory() {
   MEMORYSTATUSEX status{};
