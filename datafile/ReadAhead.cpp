@@ -1,18 +1,17 @@
 // The readers and the hand-over of pieces in file order.
 #include "datafile/ReadAhead.h"
 
-#include <new>
 #include <system_error>
 
 namespace zentrel {
 
 ReadAhead::ReadAhead(const InputFile& file, std::uint64_t start, std::size_t pieceBytes)
     : file_(file), start_(start), pieceBytes_(pieceBytes > 0 ? pieceBytes : kDefaultPieceBytes) {
+  if (pieceBytes_ > SIZE_MAX / kSlots) return;
+  memory_ = platform::MakeLargeArray<std::uint8_t>(kSlots * pieceBytes_);
+  if (!memory_) return;
   slots_.resize(kSlots);
-  for (Slot& slot : slots_) {
-    slot.bytes.reset(new (std::nothrow) std::uint8_t[pieceBytes_]);
-    if (!slot.bytes) return;
-  }
+  for (std::size_t i = 0; i < kSlots; ++i) slots_[i].bytes = memory_.get() + i * pieceBytes_;
   ready_ = true;
   for (int i = 0; i < kReaders; ++i) {
     try {
@@ -34,7 +33,7 @@ ReadAhead::~ReadAhead() {
 
 std::int64_t ReadAhead::ReadPiece(std::uint64_t k) {
   Slot& slot = slots_[k % kSlots];
-  return file_.ReadAt(start_ + k * pieceBytes_, slot.bytes.get(), pieceBytes_);
+  return file_.ReadAt(start_ + k * pieceBytes_, slot.bytes, pieceBytes_);
 }
 
 void ReadAhead::ReaderLoop() {
@@ -86,7 +85,7 @@ bool ReadAhead::Next(std::span<const std::uint8_t>& piece) {
     failed_ = true;
     return false;
   }
-  piece = {slot.bytes.get(), static_cast<std::size_t>(slot.got)};
+  piece = {slot.bytes, static_cast<std::size_t>(slot.got)};
   return true;
 }
 

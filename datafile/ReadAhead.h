@@ -38,7 +38,7 @@ class ReadAhead {
 
  private:
   struct Slot {
-    std::unique_ptr<std::uint8_t[]> bytes;
+    std::uint8_t* bytes = nullptr;  // pieceBytes_ of memory_
     std::uint64_t piece = 0;
     std::int64_t got = 0;
     bool filled = false;
@@ -52,6 +52,8 @@ class ReadAhead {
   const std::uint64_t start_;
   const std::size_t pieceBytes_;
   bool ready_ = false;
+  // Every slot's bytes in one allocation: a few page faults when first filled.
+  platform::LargeArray<std::uint8_t> memory_;
   std::vector<Slot> slots_;
   std::vector<std::thread> readers_;
 
