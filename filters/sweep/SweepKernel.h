@@ -95,25 +95,44 @@ template <int G, class V, class Next>
 }
 
 // Checks a stage's outputs over a stretch against each lane's floor (see
-// SweepLanes::Watch): a comparison that fails, or meets a NaN, clears held.
+// SweepLanes::Watch): an output below it in magnitude, or a NaN, clears held.
+// The stretch keeps each lane's smallest and largest magnitude as integers, and
+// they are compared once at its end: non-negative doubles order as their bits do
+// (the floors are never negative) and a NaN's bits lie above infinity's, so the
+// answer is the floating-point comparisons'. Comparing every output, whose result
+// is a mask per lane, cost as much as the stages themselves with AVX-512, where
+// turning a comparison's mask into a vector is not an instruction of the base set.
 template <int G, int W, class V>
 [[gnu::always_inline]] inline void SweepWatchStretch(const double* floor, std::int64_t* held, V (*pairs)[2][G],
                                                      std::size_t n) {
   using I64 = typename SweepVectors<W>::I64;
-  V f[G];
-  I64 h[G];
-  std::memcpy(f, floor, sizeof f);
-  std::memcpy(h, held, sizeof h);
   const I64 magnitude = I64{} + std::numeric_limits<std::int64_t>::max();
+  I64 lowest[G];
+  I64 highest[G];
+  for (int g = 0; g < G; ++g) {
+    lowest[g] = magnitude;
+    highest[g] = I64{};
+  }
   for (std::size_t t = 0; t < n; ++t) {
 #pragma GCC unroll 8
     for (int g = 0; g < G; ++g) {
-      const V a1 = __builtin_bit_cast(V, __builtin_bit_cast(I64, pairs[t][1][g]) & magnitude);
-      const V a0 = __builtin_bit_cast(V, __builtin_bit_cast(I64, pairs[t][0][g]) & magnitude);
-      h[g] &= (a1 >= f[g]) & (a0 >= f[g]);
+      const I64 a1 = __builtin_bit_cast(I64, pairs[t][1][g]) & magnitude;
+      const I64 a0 = __builtin_bit_cast(I64, pairs[t][0][g]) & magnitude;
+      lowest[g] = a1 < lowest[g] ? a1 : lowest[g];
+      lowest[g] = a0 < lowest[g] ? a0 : lowest[g];
+      highest[g] = a1 > highest[g] ? a1 : highest[g];
+      highest[g] = a0 > highest[g] ? a0 : highest[g];
     }
   }
-  std::memcpy(held, h, sizeof h);
+  std::int64_t low[G * W];
+  std::int64_t high[G * W];
+  std::memcpy(low, lowest, sizeof low);
+  std::memcpy(high, highest, sizeof high);
+  const std::int64_t infinity = __builtin_bit_cast(std::int64_t, std::numeric_limits<double>::infinity());
+  for (int l = 0; l < G * W; ++l) {
+    const std::int64_t least = __builtin_bit_cast(std::int64_t, floor[l]);
+    if (low[l] < least || high[l] > infinity) held[l] = 0;
+  }
 }
 
 // Runs steps steps. in holds steps x L samples, step-major: in[t * L + l] is the
