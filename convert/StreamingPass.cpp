@@ -127,47 +127,76 @@ void StreamingPass::Gather(const std::vector<GatheredPiece>& pieces, const std::
   std::fill(x, x + (filledFrom - start), std::int16_t{0});
 }
 
-std::uint64_t StreamingPass::RunGroup(std::size_t g, const Window& window, LaneBuffers& buffers) {
+std::uint64_t StreamingPass::RunGroup(std::size_t g, const Window& window, const Window* previous,
+                                      LaneBuffers& buffers) {
   const WindowIndex& index = *setup_.index;
   const std::vector<std::size_t>& group = groups_[g];
   const std::size_t composedStride = ComposedChannel::ComposedBytes(kChunkSamples, setup_.blockSize);
   struct Work {
     std::uint64_t start = 0;  // the window's first sample of the channel
-    std::uint64_t end = 0;    // one after the next sample to align
-    std::size_t upper = 0;
+    std::uint64_t floor = 0;  // the previous window's first sample; start while it is not read
+    std::size_t upper = 0;    // Gather's place in the window's pieces
+    std::size_t upperBefore = 0;  // and in the previous window's
   };
   std::array<Work, kGroupChannels> work{};
-  std::uint64_t done = 0;
   for (std::size_t j = 0; j < group.size(); ++j) {
-    const StreamingPass::Channel& channel = setup_.channels[group[j]];
-    work[j].start = index.Cursor(window.number, channel.slot).gathered;
-    work[j].end = index.Cursor(window.number + 1, channel.slot).gathered;
-    work[j].upper = window.blocks.gathered[channel.slot].size();
+    const std::size_t slot = setup_.channels[group[j]].slot;
+    work[j].start = index.Cursor(window.number, slot).gathered;
+    work[j].floor = work[j].start;
+    work[j].upper = window.blocks.gathered[slot].size();
   }
+  const auto reachBack = [&](const Window& before) {
+    previous = &before;
+    for (std::size_t j = 0; j < group.size(); ++j) {
+      const std::size_t slot = setup_.channels[group[j]].slot;
+      work[j].floor = index.Cursor(before.number, slot).gathered;
+      work[j].upperBefore = before.blocks.gathered[slot].size();
+    }
+  };
+  if (previous != nullptr) reachBack(*previous);
   std::array<SweepChunk, kGroupChannels> chunks{};
   std::array<std::size_t, kGroupChannels> chunkChannel{};
+  std::uint64_t done = 0;
   for (;;) {
     if (failed_.load(std::memory_order_relaxed) || CheckStop()) return done;
+    // The task lasts while a channel of the group has samples left in the window.
+    bool left = false;
+    for (std::size_t j = 0; j < group.size(); ++j) left = left || channelEnd_[group[j]] > work[j].start;
+    if (!left) return done;
+    if (previous == nullptr && window.number > 0) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (const Window* before = LoadedBefore(window.number)) reachBack(*before);
+    }
     std::size_t count = 0;
     for (std::size_t j = 0; j < group.size(); ++j) {
       Work& w = work[j];
-      if (w.end <= w.start) continue;
-      const StreamingPass::Channel& channel = setup_.channels[group[j]];
-      const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(kChunkSamples, w.end - w.start));
+      const std::uint64_t end = channelEnd_[group[j]];
+      if (end <= w.floor) continue;
+      const std::size_t slot = setup_.channels[group[j]].slot;
+      const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(kChunkSamples, end - w.floor));
+      const std::uint64_t from = end - n;
       std::int16_t* x = buffers.samples.get() + j * kChunkSamples;
-      Gather(window.blocks.gathered[channel.slot], window.bytes.get(), w.end - n, n, w.upper, x);
-      chunks[count] = {&sweeps_[group[j]], x, x, static_cast<std::uint32_t>(w.end - n), n};
+      // The samples from the window's start on come from the window, those before
+      // it from the previous one.
+      if (end > w.start) {
+        const std::uint64_t inWindow = std::max(from, w.start);
+        Gather(window.blocks.gathered[slot], window.bytes.get(), inWindow, static_cast<std::uint32_t>(end - inWindow),
+               w.upper, x + (inWindow - from));
+      }
+      if (from < w.start) {
+        Gather(previous->blocks.gathered[slot], previous->bytes.get(), from,
+               static_cast<std::uint32_t>(std::min(end, w.start) - from), w.upperBefore, x);
+      }
+      chunks[count] = {&sweeps_[group[j]], x, x, static_cast<std::uint32_t>(from), n};
       chunkChannel[count] = j;
       ++count;
     }
-    if (count == 0) return done;
     if (!SweepChunks(setup_.stages, std::span<const SweepChunk>(chunks.data(), count))) {
       Fail(Outcome::SweepRefused);
       return done;
     }
     for (std::size_t l = 0; l < count; ++l) {
       const std::size_t j = chunkChannel[l];
-      Work& w = work[j];
       const ComposedChannel& layout = setup_.channels[group[j]].layout;
       const std::uint32_t start = chunks[l].start;
       std::uint8_t* out = buffers.composed.get() + j * composedStride;
@@ -176,7 +205,7 @@ std::uint64_t StreamingPass::RunGroup(std::size_t g, const Window& window, LaneB
         Fail(Outcome::WriteFailed);
         return done;
       }
-      w.end = start;
+      channelEnd_[group[j]] = start;
       done += chunks[l].count;
     }
   }
@@ -195,6 +224,13 @@ void StreamingPass::Fail(Outcome outcome) {
   changed_.notify_all();
 }
 
+const StreamingPass::Window* StreamingPass::LoadedBefore(std::size_t number) {
+  if (number == 0) return nullptr;
+  const Window& before = SlotOf(number - 1);
+  // Its slot is not taken for another window before this group is through it.
+  return before.loaded && before.number == number - 1 ? &before : nullptr;
+}
+
 bool StreamingPass::NextTask(std::size_t& group) {
   bool found = false;
   for (std::size_t g = 0; g < groups_.size(); ++g) {
@@ -211,11 +247,13 @@ bool StreamingPass::NextTask(std::size_t& group) {
 
 void StreamingPass::RunTask(std::size_t g, LaneBuffers& buffers) {
   Window* window = nullptr;
+  const Window* previous = nullptr;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     window = &SlotOf(groupWindow_[g]);
+    previous = LoadedBefore(groupWindow_[g]);
   }
-  const std::uint64_t done = failed_ ? 0 : RunGroup(g, *window, buffers);
+  const std::uint64_t done = failed_ ? 0 : RunGroup(g, *window, previous, buffers);
   std::lock_guard<std::mutex> lock(mutex_);
   doneSamples_ += done;
   ++window->groupsDone;
@@ -269,6 +307,8 @@ StreamingPass::Outcome StreamingPass::Run(const std::function<void(std::uint64_t
   std::uint64_t total = 0;
   for (const Channel& channel : setup_.channels) total += channel.layout.Samples();
   if (windows == 0) return Outcome::Done;
+  channelEnd_.clear();
+  for (const Channel& channel : setup_.channels) channelEnd_.push_back(index.Cursor(windows, channel.slot).gathered);
   groupWindow_.assign(groups_.size(), windows - 1);
   groupBusy_.assign(groups_.size(), false);
   StartWorkers();

@@ -5,8 +5,11 @@
 // samples of the window (zeros in its gaps), align them a chunk at a time side by
 // side in the sweep's vector lanes (SweepChunks), and write the composed blocks at
 // their place. A group goes on to its next window as soon as that is read, without
-// waiting for the other groups. Memory stays at three windows and a few chunks per
-// worker, whatever the length of the recording.
+// waiting for the other groups. A channel with fewer samples in a window than the
+// others of its group (one with a gap there) goes on into the previous window while
+// they finish, when that is read: otherwise its lane would idle until the longest
+// was done. Memory stays at three windows and a few chunks per worker, whatever the
+// length of the recording.
 #pragma once
 
 #include <array>
@@ -93,12 +96,16 @@ class StreamingPass {
 
   Outcome ReadWindow(std::size_t number, Window& window);
   Outcome CopyPassedThrough(const Window& window);
-  // Aligns and writes the channels of group g in the window; returns the samples done.
-  std::uint64_t RunGroup(std::size_t g, const Window& window, LaneBuffers& buffers);
+  // Aligns and writes the channels of group g in the window; returns the samples
+  // done. A channel that is through the window before the others goes on into the
+  // previous one (previous, or once it is read), so that its lane does not idle.
+  std::uint64_t RunGroup(std::size_t g, const Window& window, const Window* previous, LaneBuffers& buffers);
   void Gather(const std::vector<GatheredPiece>& pieces, const std::uint8_t* bytes, std::uint64_t start,
               std::uint32_t count, std::size_t& upper, std::int16_t* x) const;
   // The slot that holds, or will hold, window number (they are read last first).
   Window& SlotOf(std::size_t number) { return windows_[(setup_.index->WindowCount() - 1 - number) % kWindowSlots]; }
+  // The window before number once it is read and walked, else null. Called locked.
+  const Window* LoadedBefore(std::size_t number);
   // A group whose next window is loaded and that no thread works on, or false.
   // Prefers the earliest window, so that slots come free. Called locked.
   bool NextTask(std::size_t& group);
@@ -114,6 +121,8 @@ class StreamingPass {
   Setup setup_;
   std::vector<std::vector<std::size_t>> groups_;  // indices into setup_.channels
   std::vector<SweepChannel> sweeps_;              // per channel
+  // Per channel: one after the next sample to align (counting down from its end).
+  std::vector<std::uint64_t> channelEnd_;
   std::array<Window, kWindowSlots> windows_;
   platform::LargeArray<std::uint8_t> copied_;
   std::size_t copiedCapacity_ = 0;
