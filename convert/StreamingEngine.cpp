@@ -78,7 +78,10 @@ bool StreamingEngine::Scan() {
         job_.MarkCutShort();
         break;
       }
-      if (index.starts.empty() || offset - index.starts.back() >= request_.windowBytes) {
+      // A window ends before the block that would take it past the window size, so
+      // that none is larger (unless one block is): the windows' memory is asked
+      // for in 2 MiB pages, and a window a block longer than 8 MiB takes a fifth.
+      if (index.starts.empty() || offset + size - index.starts.back() > request_.windowBytes) {
         index.starts.push_back(offset);
         index.copiedBefore.push_back(copied);
         index.cursors.insert(index.cursors.end(), cursor.begin(), cursor.end());

@@ -1,6 +1,6 @@
 // What the scan pass records for the streaming conversion: the block sequence cut
-// into windows of a few megabytes at block starts (each window holds at least the
-// chosen size, the last one less), and for every window and
+// into windows of a few megabytes at block starts (each window holds as many blocks
+// as fit in the chosen size, at least one), and for every window and
 // gathered channel how far the gather rules had got where the window starts. With
 // it any window can be gathered on its own, in any order, from its bytes alone.
 #pragma once
