@@ -26,9 +26,11 @@ std::vector<std::vector<std::size_t>> MakeGroups(std::size_t channels, std::size
 
 StreamingPass::StreamingPass(Setup setup) : setup_(std::move(setup)) {
   const std::size_t jobs = static_cast<std::size_t>(std::max(setup_.jobs, 1));
-  // Twice as many channels in a group as the sweep has lanes: a lane whose channel
-  // has fewer samples in the window (one with gaps) takes another channel instead of
-  // idling until the longest is done.
+  // Up to twice as many channels in a group as the sweep has lanes, where there are
+  // workers few enough: a lane whose channel has fewer samples in the window (one
+  // with gaps) takes another channel instead of idling until the longest is done.
+  // (Every worker gets a group, so with more workers the groups are smaller; then
+  // the channel goes on into the previous window instead, see RunGroup.)
   groups_ = MakeGroups(setup_.channels.size(), std::min(2 * SweepPreferredLanes(), kGroupChannels), jobs);
   sweeps_.reserve(setup_.channels.size());
   for (const Channel& channel : setup_.channels) sweeps_.emplace_back(channel.layout.Samples());
