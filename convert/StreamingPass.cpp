@@ -129,8 +129,7 @@ void StreamingPass::Gather(const std::vector<GatheredPiece>& pieces, const std::
   std::fill(x, x + (filledFrom - start), std::int16_t{0});
 }
 
-std::uint64_t StreamingPass::RunGroup(std::size_t g, const Window& window, const Window* previous,
-                                      LaneBuffers& buffers) {
+std::uint64_t StreamingPass::RunGroup(std::size_t g, const Window& window, LaneBuffers& buffers) {
   const WindowIndex& index = *setup_.index;
   const std::vector<std::size_t>& group = groups_[g];
   const std::size_t composedStride = ComposedChannel::ComposedBytes(kChunkSamples, setup_.blockSize);
@@ -147,6 +146,7 @@ std::uint64_t StreamingPass::RunGroup(std::size_t g, const Window& window, const
     work[j].floor = work[j].start;
     work[j].upper = window.blocks.gathered[slot].size();
   }
+  const Window* previous = nullptr;
   const auto reachBack = [&](const Window& before) {
     previous = &before;
     for (std::size_t j = 0; j < group.size(); ++j) {
@@ -155,7 +155,6 @@ std::uint64_t StreamingPass::RunGroup(std::size_t g, const Window& window, const
       work[j].upperBefore = before.blocks.gathered[slot].size();
     }
   };
-  if (previous != nullptr) reachBack(*previous);
   std::array<SweepChunk, kGroupChannels> chunks{};
   std::array<std::size_t, kGroupChannels> chunkChannel{};
   std::uint64_t done = 0;
@@ -165,6 +164,7 @@ std::uint64_t StreamingPass::RunGroup(std::size_t g, const Window& window, const
     bool left = false;
     for (std::size_t j = 0; j < group.size(); ++j) left = left || channelEnd_[group[j]] > work[j].start;
     if (!left) return done;
+    // Until the previous window is read, each round looks whether it is now.
     if (previous == nullptr && window.number > 0) {
       std::lock_guard<std::mutex> lock(mutex_);
       if (const Window* before = LoadedBefore(window.number)) reachBack(*before);
@@ -249,13 +249,11 @@ bool StreamingPass::NextTask(std::size_t& group) {
 
 void StreamingPass::RunTask(std::size_t g, LaneBuffers& buffers) {
   Window* window = nullptr;
-  const Window* previous = nullptr;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     window = &SlotOf(groupWindow_[g]);
-    previous = LoadedBefore(groupWindow_[g]);
   }
-  const std::uint64_t done = failed_ ? 0 : RunGroup(g, *window, previous, buffers);
+  const std::uint64_t done = failed_ ? 0 : RunGroup(g, *window, buffers);
   std::lock_guard<std::mutex> lock(mutex_);
   doneSamples_ += done;
   ++window->groupsDone;

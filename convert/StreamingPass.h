@@ -100,8 +100,8 @@ class StreamingPass {
   Outcome CopyPassedThrough(const Window& window);
   // Aligns and writes the channels of group g in the window; returns the samples
   // done. A channel that is through the window before the others goes on into the
-  // previous one (previous, or once it is read), so that its lane does not idle.
-  std::uint64_t RunGroup(std::size_t g, const Window& window, const Window* previous, LaneBuffers& buffers);
+  // previous one, once that is read, so that its lane does not idle.
+  std::uint64_t RunGroup(std::size_t g, const Window& window, LaneBuffers& buffers);
   void Gather(const std::vector<GatheredPiece>& pieces, const std::uint8_t* bytes, std::uint64_t start,
               std::uint32_t count, std::size_t& upper, std::int16_t* x) const;
   // The slot that holds, or will hold, window number (they are read last first).
