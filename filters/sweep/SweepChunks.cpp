@@ -8,6 +8,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "filters/sweep/LaneTranspose.h"
 #include "filters/sweep/SweepKernel.h"
@@ -39,12 +40,12 @@ constexpr std::uint32_t kQuietSkipBlocks = 16;
 // long: sixteen samples are compared at a time while they all match.
 std::size_t RunBelow(const std::int16_t* x, std::size_t end, std::int16_t value, std::size_t limit) {
   const std::size_t most = std::min(limit, end);
+  const std::uint64_t pattern = 0x0001000100010001ULL * static_cast<std::uint16_t>(value);
   std::size_t r = 0;
   while (r + 16 <= most) {
-    const std::int16_t* p = x + (end - r - 16);
-    int differ = 0;
-    for (int i = 0; i < 16; ++i) differ |= p[i] ^ value;
-    if (differ != 0) break;
+    std::array<std::uint64_t, 4> words;
+    std::memcpy(words.data(), x + (end - r - 16), sizeof words);
+    if (((words[0] ^ pattern) | (words[1] ^ pattern) | (words[2] ^ pattern) | (words[3] ^ pattern)) != 0) break;
     r += 16;
   }
   while (r < most && x[end - 1 - r] == value) ++r;
@@ -146,7 +147,7 @@ void TryQuiet(const SweepStages& stages, SweepLanes<L>& lanes, int l, Slot& s) {
   std::size_t cycle = 0;
   if (prefix >= s.quietFrom && prefix < stages.count &&
       (cycle = SweepPrefixPeriod(stages, lane, prefix, 0.0, limit, largest)) > 0) {
-    const std::size_t left = RunBelow(s.job.x, s.pos, 0, s.pos);
+    const std::size_t left = s.pos - s.runFrom;
     if (EnterQuiet(stages, lane, prefix, cycle, largest, left, s.quiet)) {
       s.quietBlocks = 0;
     } else {
@@ -186,6 +187,9 @@ void RunLanes(const SweepStages& stages, Next next) {
     std::uint32_t quietBlocks = 0;
     // The lane's states at the last few block boundaries of the zero run it is in.
     QuietMarks marks;
+    // While pos is above runFrom, x[runFrom .. pos-1] is one run of equal samples,
+    // the whole of it: found once, not again at every block of a long gap.
+    std::size_t runFrom = 0;
   };
   std::array<Slot, L> slots{};
   SweepLanes<L> lanes;
@@ -193,6 +197,8 @@ void RunLanes(const SweepStages& stages, Next next) {
   bool more = true;
   alignas(64) std::array<std::int16_t, kBlockSteps * L> in{};
   alignas(64) std::array<std::int16_t, kBlockSteps * L> out{};
+  const std::array<std::int16_t, kBlockSteps> zeros{};
+  std::array<std::int16_t, kBlockSteps> scrap{};
   SweepRunContext run;
   run.allowSkip = true;
 
@@ -243,6 +249,7 @@ void RunLanes(const SweepStages& stages, Next next) {
             break;
           }
           s.pos = s.job.count;
+          s.runFrom = s.pos;
           s.decaying = false;
           s.quietFrom = 1;
           s.marks.count = 0;
@@ -276,7 +283,11 @@ void RunLanes(const SweepStages& stages, Next next) {
           continue;
         }
         const std::int16_t value = x[s.pos - 1];
-        if (RunBelow(x, s.pos, value, kLongRun) < kLongRun) {
+        if (s.pos <= s.runFrom) {
+          const std::size_t r = RunBelow(x, s.pos, value, kLongRun);
+          s.runFrom = s.pos - (r < kLongRun ? r : RunBelow(x, s.pos, value, s.pos));
+        }
+        if (s.pos - s.runFrom < kLongRun) {
           s.decaying = false;
           s.marks.count = 0;
           s.quietFrom = 1;
@@ -299,7 +310,7 @@ void RunLanes(const SweepStages& stages, Next next) {
           if (value == 0) TryQuiet(stages, lanes, l, s);
           break;
         }
-        const std::size_t r = RunBelow(x, s.pos, value, s.pos);
+        const std::size_t r = s.pos - s.runFrom;
         run.Reset();
         SweepRun(stages, lane, run, value, y + (s.pos - 1), r);
         s.pos -= r;
@@ -332,47 +343,39 @@ void RunLanes(const SweepStages& stages, Next next) {
       }
     }
     // Each lane's samples from the end of its job backwards: lanes eight at a
-    // time, eight steps at a time, where all eight are busy.
+    // time, eight steps at a time. An idle lane reads zeros and writes into a
+    // scrap column, as does a quiet lane whose bound failed in the block (y may be
+    // x, and the block is computed again from its start), so that every group of
+    // eight lanes goes through the tiles.
     std::array<const std::int16_t*, L> xs{};
     std::array<std::int16_t*, L> ys{};
     for (int l = 0; l < L; ++l) {
       const Slot& s = slots[l];
-      if (s.pos == 0) continue;
-      xs[l] = s.job.x + (s.pos - 1);
-      ys[l] = s.job.y + (s.pos - 1);
+      xs[l] = s.pos > 0 ? s.job.x + (s.pos - 1) : zeros.data() + (kBlockSteps - 1);
+      ys[l] = s.pos > 0 ? s.job.y + (s.pos - 1) : scrap.data() + (kBlockSteps - 1);
     }
-    const std::size_t tiled = steps / 8 * 8;
-    // Steps the tiles cover for the eight lanes from l0 (the rest go one by one).
-    const auto tiledSteps = [&](const auto& lanePointers, int l0) {
-      if (L - l0 < 8) return std::size_t{0};
-      for (int l = l0; l < l0 + 8; ++l) {
-        if (lanePointers[l] == nullptr) return std::size_t{0};
-      }
-      return tiled;
-    };
+    // Steps the tiles cover (the rest go one by one).
+    const std::size_t tiled = L >= 8 ? steps / 8 * 8 : 0;
     for (int l0 = 0; l0 < L; l0 += 8) {
-      const std::size_t from = tiledSteps(xs, l0);
-      for (std::size_t t = 0; t < from; t += 8) GatherTile8<L>(xs.data() + l0, in.data(), l0, t);
+      if constexpr (L >= 8) {
+        for (std::size_t t = 0; t < tiled; t += 8) GatherTile8<L>(xs.data() + l0, in.data(), l0, t);
+      }
       for (int l = l0; l < L && l < l0 + 8; ++l) {
-        const std::int16_t* x = xs[l];
-        for (std::size_t t = from; t < steps; ++t) in[t * L + l] = x ? x[-static_cast<std::ptrdiff_t>(t)] : 0;
+        for (std::size_t t = tiled; t < steps; ++t) in[t * L + l] = xs[l][-static_cast<std::ptrdiff_t>(t)];
       }
     }
     SweepSteps<L>(stages, lanes, in.data(), out.data(), steps);
-    // A quiet lane whose bound failed in the block writes nothing (y may be x, and
-    // the block is computed again from its start).
     std::array<bool, L> failed{};
     for (int l = 0; l < L; ++l) {
       failed[l] = slots[l].quiet.active && lanes.watch.held[l] == 0;
-      if (failed[l]) ys[l] = nullptr;
+      if (failed[l]) ys[l] = scrap.data() + (kBlockSteps - 1);
     }
     for (int l0 = 0; l0 < L; l0 += 8) {
-      const std::size_t from = tiledSteps(ys, l0);
-      for (std::size_t t = 0; t < from; t += 8) ScatterTile8<L>(out.data(), ys.data() + l0, l0, t);
+      if constexpr (L >= 8) {
+        for (std::size_t t = 0; t < tiled; t += 8) ScatterTile8<L>(out.data(), ys.data() + l0, l0, t);
+      }
       for (int l = l0; l < L && l < l0 + 8; ++l) {
-        std::int16_t* y = ys[l];
-        if (y == nullptr) continue;
-        for (std::size_t t = from; t < steps; ++t) y[-static_cast<std::ptrdiff_t>(t)] = out[t * L + l];
+        for (std::size_t t = tiled; t < steps; ++t) ys[l][-static_cast<std::ptrdiff_t>(t)] = out[t * L + l];
       }
     }
     for (int l = 0; l < L; ++l) {
