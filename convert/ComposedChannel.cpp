@@ -81,4 +81,39 @@ std::size_t ComposedChannel::Compose(const std::int16_t* samples, std::uint32_t 
   return static_cast<std::size_t>(at - out);
 }
 
+std::size_t ComposedChannel::Pieces(const std::int16_t* samples, std::uint32_t start, std::uint32_t count,
+                                    std::span<DataBlockHeader> headers,
+                                    std::span<platform::WritePiece> pieces) const {
+  if constexpr (std::endian::native != std::endian::little) return 0;
+  std::size_t made = 0;
+  std::size_t headed = 0;
+  std::uint32_t p = start;
+  const std::uint32_t end = start + count;
+  while (p < end) {
+    const std::uint32_t b = p / blockSize_;
+    const std::uint32_t within = p % blockSize_;
+    if (within == 0) {
+      if (headed == headers.size() || made == pieces.size()) return 0;
+      headers[headed] = Header(b);
+      pieces[made++] = {headers[headed].bytes.data(), DataBlockHeader::kSize};
+      ++headed;
+    }
+    if (made == pieces.size()) return 0;
+    const std::uint32_t n = std::min(blockSize_ - within, end - p);
+    pieces[made++] = {samples + (p - start), 2 * static_cast<std::size_t>(n)};
+    p += n;
+  }
+  return made;
+}
+
+std::uint32_t ComposedChannel::SamplesFitting(std::size_t room) const {
+  // s samples from any start meet at most s / blockSize + 1 block starts, so
+  // 2 s + (s / blockSize + 1) kSize bytes; s (2 blockSize + kSize) <= (room - kSize)
+  // blockSize keeps that within room.
+  if (room <= 2 * DataBlockHeader::kSize) return 1;
+  const std::uint64_t fit = static_cast<std::uint64_t>(room - DataBlockHeader::kSize) * blockSize_ /
+                            (2 * static_cast<std::uint64_t>(blockSize_) + DataBlockHeader::kSize);
+  return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(fit, 1, UINT32_MAX));
+}
+
 }  // namespace zentrel

@@ -6,8 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "datafile/KdrRecords.h"
+#include "platform/Platform.h"
 
 namespace zentrel {
 
@@ -36,6 +38,16 @@ class ComposedChannel {
   // front of its first sample. Returns the byte count.
   std::size_t Compose(const std::int16_t* samples, std::uint32_t start, std::uint32_t count,
                       std::uint8_t* out) const;
+  // The same bytes as pieces to write one after another, without copying the
+  // samples: each block's header (made in headers) and the samples straight from
+  // samples. Returns how many pieces, or 0 when they take more headers or pieces
+  // than the room given, or when this machine does not keep 16-bit values in the
+  // file's byte order.
+  std::size_t Pieces(const std::int16_t* samples, std::uint32_t start, std::uint32_t count,
+                     std::span<DataBlockHeader> headers, std::span<platform::WritePiece> pieces) const;
+  // The most samples from any start whose Compose bytes fit in room bytes (at
+  // least 1).
+  std::uint32_t SamplesFitting(std::size_t room) const;
 
  private:
   std::uint64_t BlockOffset(std::uint32_t b) const;

@@ -57,12 +57,25 @@ bool StreamingPass::Allocate() {
   copiedCapacity_ = static_cast<std::size_t>(copied);
   copied_ = platform::MakeLargeArray<std::uint8_t>(copiedCapacity_);
   if (!copied_) return false;
-  const std::size_t composed = ComposedChannel::ComposedBytes(kChunkSamples, setup_.blockSize);
+  // Chunks whose blocks take more headers than a write gathers are composed, as
+  // everywhere the samples' bytes are not in the file's order.
+  const bool compose = kChunkSamples / std::max<std::uint32_t>(setup_.blockSize, 1) + 2 > kGatherHeaders ||
+                       std::endian::native != std::endian::little;
   laneBuffers_.resize(sets);
-  for (LaneBuffers& buffers : laneBuffers_) {
-    buffers.samples = platform::MakeLargeArray<std::int16_t>(groupLanes * kChunkSamples);
-    buffers.composed = platform::MakeLargeArray<std::uint8_t>(groupLanes * composed);
-    if (!buffers.samples || !buffers.composed) return false;
+  try {
+    for (LaneBuffers& buffers : laneBuffers_) {
+      buffers.samples = platform::MakeLargeArray<std::int16_t>(groupLanes * kChunkSamples);
+      if (!buffers.samples) return false;
+      if (compose) {
+        buffers.composed = platform::MakeLargeArray<std::uint8_t>(kComposeBytes);
+        if (!buffers.composed) return false;
+      } else {
+        buffers.headers.resize(kGatherHeaders);
+        buffers.pieces.resize(2 * kGatherHeaders + 1);
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
   }
   return true;
 }
@@ -132,7 +145,6 @@ void StreamingPass::Gather(const std::vector<GatheredPiece>& pieces, const std::
 std::uint64_t StreamingPass::RunGroup(std::size_t g, const Window& window, LaneBuffers& buffers) {
   const WindowIndex& index = *setup_.index;
   const std::vector<std::size_t>& group = groups_[g];
-  const std::size_t composedStride = ComposedChannel::ComposedBytes(kChunkSamples, setup_.blockSize);
   struct Work {
     std::uint64_t start = 0;  // the window's first sample of the channel
     std::uint64_t floor = 0;  // the previous window's first sample; start while it is not read
@@ -201,9 +213,7 @@ std::uint64_t StreamingPass::RunGroup(std::size_t g, const Window& window, LaneB
       const std::size_t j = chunkChannel[l];
       const ComposedChannel& layout = setup_.channels[group[j]].layout;
       const std::uint32_t start = chunks[l].start;
-      std::uint8_t* out = buffers.composed.get() + j * composedStride;
-      const std::size_t bytes = layout.Compose(chunks[l].y, start, chunks[l].count, out);
-      if (!setup_.output->WriteAt(layout.OffsetOf(start), out, bytes)) {
+      if (!WriteChunk(layout, chunks[l].y, start, chunks[l].count, buffers)) {
         Fail(Outcome::WriteFailed);
         return done;
       }
@@ -211,6 +221,23 @@ std::uint64_t StreamingPass::RunGroup(std::size_t g, const Window& window, LaneB
       done += chunks[l].count;
     }
   }
+}
+
+bool StreamingPass::WriteChunk(const ComposedChannel& layout, const std::int16_t* y, std::uint32_t start,
+                               std::uint32_t count, LaneBuffers& buffers) {
+  if (!buffers.composed) {
+    // Allocate made room for every block start a chunk can meet.
+    const std::size_t pieces = layout.Pieces(y, start, count, buffers.headers, buffers.pieces);
+    return pieces > 0 && setup_.output->WriteGatherAt(layout.OffsetOf(start), buffers.pieces.data(), pieces);
+  }
+  // A stretch at a time, as much as the buffer holds.
+  const std::uint32_t stretch = layout.SamplesFitting(kComposeBytes);
+  for (std::uint32_t p = 0; p < count; p += std::min(stretch, count - p)) {
+    const std::uint32_t n = std::min(stretch, count - p);
+    const std::size_t bytes = layout.Compose(y + p, start + p, n, buffers.composed.get());
+    if (!setup_.output->WriteAt(layout.OffsetOf(start + p), buffers.composed.get(), bytes)) return false;
+  }
+  return true;
 }
 
 bool StreamingPass::CheckStop() {

@@ -71,10 +71,17 @@ class StreamingPass {
 
   const std::vector<Channel>& Channels() const { return setup_.channels; }
 
-  // Samples per channel per alignment call. A chunk's composed blocks, 128 KiB,
-  // are written at once: the system's writes into the page cache cost a fifth
-  // less per byte in pieces of 128 KiB than of 64 KiB.
-  static constexpr std::uint32_t kChunkSamples = 1u << 16;
+  // Samples per channel per alignment call. A chunk's blocks, 256 KiB, are written
+  // in one call, gathered from the samples and their blocks' headers: the system's
+  // writes into the page cache cost a fifth less per byte in pieces of 256 KiB
+  // than of 128 KiB, and a fifth less again than of 64 KiB.
+  static constexpr std::uint32_t kChunkSamples = 1u << 17;
+  // Block headers a chunk's write may gather: blocks of 512 samples or more. A
+  // chunk of shorter blocks, whose many small pieces would cost the system more
+  // than copying them, is composed into a buffer of kComposeBytes and written
+  // from there, as many times as it takes.
+  static constexpr std::size_t kGatherHeaders = kChunkSamples / 512 + 2;
+  static constexpr std::size_t kComposeBytes = std::size_t{256} << 10;
   // The most channels in a group: twice the widest call's lanes, so that a lane
   // whose channel runs out early in a window takes another one.
   static constexpr std::size_t kGroupChannels = 2 * kSweepLanes;
@@ -90,13 +97,19 @@ class StreamingPass {
   };
   // Windows held at once: one being finished, one being aligned, one being read.
   static constexpr std::size_t kWindowSlots = 3;
-  // One thread's chunk buffers: samples and composed bytes for each lane.
+  // One thread's chunk buffers: samples for each lane, and what one lane's write
+  // takes at a time.
   struct LaneBuffers {
     platform::LargeArray<std::int16_t> samples;
+    std::vector<DataBlockHeader> headers;
+    std::vector<platform::WritePiece> pieces;
     platform::LargeArray<std::uint8_t> composed;
   };
 
   Outcome ReadWindow(std::size_t number, Window& window);
+  // Writes the blocks of samples [start, start + count) of a channel, y holding them.
+  bool WriteChunk(const ComposedChannel& layout, const std::int16_t* y, std::uint32_t start, std::uint32_t count,
+                  LaneBuffers& buffers);
   Outcome CopyPassedThrough(const Window& window);
   // Aligns and writes the channels of group g in the window; returns the samples
   // done. A channel that is through the window before the others goes on into the

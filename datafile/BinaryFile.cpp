@@ -216,6 +216,10 @@ bool OutputFile::WriteAt(std::uint64_t offset, const void* data, std::size_t n) 
   return file_.WriteAt(offset, data, n);
 }
 
+bool OutputFile::WriteGatherAt(std::uint64_t offset, const platform::WritePiece* pieces, std::size_t count) const {
+  return file_.WriteGatherAt(offset, pieces, count);
+}
+
 bool OutputFile::Close() {
   if (!finalPath_.empty()) return Commit();
   if (file_.IsOpen()) {

@@ -93,6 +93,8 @@ class OutputFile {
   // call from several threads at once for different ranges. False when they could
   // not all be written (Failed() is not changed).
   bool WriteAt(std::uint64_t offset, const void* data, std::size_t n) const;
+  // The pieces one after another from offset on, as WriteAt writes one.
+  bool WriteGatherAt(std::uint64_t offset, const platform::WritePiece* pieces, std::size_t count) const;
   // Lets the system start putting what is written so far on the disk while the
   // conversion goes on (for a whole output, forces it there on a thread of its
   // own), so that Commit() waits less, and never waits for the disk itself. A

@@ -19,6 +19,12 @@
 
 namespace zentrel::platform {
 
+// A stretch of bytes that WriteGatherAt writes after the one before it.
+struct WritePiece {
+  const void* data = nullptr;
+  std::size_t size = 0;
+};
+
 // An open file of the system, closed with its object. Reads and writes by offset
 // leave no position behind them, so several threads may use one file at once.
 class File {
@@ -56,6 +62,10 @@ class File {
   std::int64_t ReadAt(std::uint64_t offset, void* data, std::size_t n) const;
   // Writes all n bytes at offset; false when they could not all be written.
   bool WriteAt(std::uint64_t offset, const void* data, std::size_t n) const;
+  // Writes the pieces one after another from offset on, in as few calls to the
+  // system as it takes (bytes gathered from several places without copying them
+  // into one first); false when they could not all be written.
+  bool WriteGatherAt(std::uint64_t offset, const WritePiece* pieces, std::size_t count) const;
   // Reads up to n bytes where the last sequential read ended: the count, 0 at the
   // end, or -1 on an error.
   std::int64_t Read(void* data, std::size_t n);

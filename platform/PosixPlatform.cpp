@@ -5,10 +5,12 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/uio.h>
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -162,6 +164,63 @@ bool File::WriteAt(std::uint64_t offset, const void* data, std::size_t n) const 
   return PutAll(data, n, [fd, offset](const char* bytes, std::size_t done, std::size_t piece) {
     return ::pwrite(fd, bytes + done, piece, static_cast<off_t>(offset + done));
   });
+}
+
+bool File::WriteGatherAt(std::uint64_t offset, const WritePiece* pieces, std::size_t count) const {
+  if (handle_ < 0) return false;
+  std::uint64_t total = 0;
+  for (std::size_t i = 0; i < count; ++i) total += pieces[i].size;
+  if (total > kPiece) {
+    // Beyond what one call may count: each piece on its own.
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!WriteAt(offset, pieces[i].data, pieces[i].size)) return false;
+      offset += pieces[i].size;
+    }
+    return true;
+  }
+  if (offset > static_cast<std::uint64_t>(INT64_MAX) - total) return false;
+  const int fd = Fd(handle_);
+  // The system takes at most IOV_MAX pieces a call and may write fewer bytes than
+  // asked; the rest goes in the next call.
+  constexpr std::size_t kMostPieces = IOV_MAX < 1024 ? IOV_MAX : 1024;
+  std::array<iovec, kMostPieces> vectors;
+  std::size_t next = 0;     // the first piece not wholly written
+  std::size_t within = 0;   // bytes of it written already
+  while (next < count) {
+    std::size_t n = 0;
+    for (std::size_t i = next; i < count && n < kMostPieces; ++i) {
+      const std::size_t skip = i == next ? within : 0;
+      if (pieces[i].size == skip) continue;
+      vectors[n].iov_base = const_cast<char*>(static_cast<const char*>(pieces[i].data) + skip);
+      vectors[n].iov_len = pieces[i].size - skip;
+      ++n;
+    }
+    if (n == 0) return true;
+    const ssize_t written = ::pwritev(fd, vectors.data(), static_cast<int>(n), static_cast<off_t>(offset));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (written == 0) return false;
+    offset += static_cast<std::uint64_t>(written);
+    auto left = static_cast<std::size_t>(written);
+    while (left > 0 && next < count) {
+      const std::size_t rest = pieces[next].size - within;
+      if (left < rest) {
+        within += left;
+        left = 0;
+      } else {
+        left -= rest;
+        ++next;
+        within = 0;
+      }
+    }
+    while (next < count && pieces[next].size == within) {
+      ++next;
+      within = 0;
+    }
+  }
+  return true;
 }
 
 namespace {

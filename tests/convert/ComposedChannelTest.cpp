@@ -60,6 +60,70 @@ TEST(ComposedChannel, PiecesInAnyOrderGiveTheWritersBytes) {
     }
     EXPECT_TRUE(composed == expected);
     EXPECT_EQ(channel.FinalTemplate().bytes, written.bytes);
+
+    // The same stretches as gathered pieces, and composed into a buffer of a few
+    // blocks' room as many times as it takes.
+    std::vector<std::uint8_t> gathered(before.begin(), before.end());
+    gathered.resize(expected.size(), 0);
+    std::vector<std::uint8_t> stretched = gathered;
+    const std::size_t room = 3 * DataBlockHeader::kSize + 5000;
+    std::vector<std::uint8_t> buffer(2 * room);  // room to see an overrun
+    const std::uint32_t fitting = channel.SamplesFitting(room);
+    ASSERT_GE(fitting, 1u);
+    end = c.samples;
+    while (end > 0) {
+      const std::uint32_t count = std::min<std::uint32_t>(end, 1 + static_cast<std::uint32_t>(random() % 5000));
+      const std::uint32_t start = end - count;
+      std::vector<DataBlockHeader> headers(count / c.blockSize + 2);
+      std::vector<platform::WritePiece> pieces(2 * headers.size() + 1);
+      const std::size_t made = channel.Pieces(samples.data() + start, start, count, headers, pieces);
+      ASSERT_GT(made, 0u);
+      std::uint64_t at = channel.OffsetOf(start);
+      for (std::size_t i = 0; i < made; ++i) {
+        const auto* from = static_cast<const std::uint8_t*>(pieces[i].data);
+        ASSERT_LE(at + pieces[i].size, gathered.size());
+        std::copy(from, from + pieces[i].size, gathered.begin() + static_cast<std::ptrdiff_t>(at));
+        at += pieces[i].size;
+      }
+      for (std::uint32_t p = start; p < end; p += std::min(fitting, end - p)) {
+        const std::uint32_t n = std::min(fitting, end - p);
+        const std::size_t bytes = channel.Compose(samples.data() + p, p, n, buffer.data());
+        ASSERT_LE(bytes, room);
+        std::copy(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(bytes),
+                  stretched.begin() + static_cast<std::ptrdiff_t>(channel.OffsetOf(p)));
+      }
+      end = start;
+    }
+    EXPECT_TRUE(gathered == expected);
+    EXPECT_TRUE(stretched == expected);
+  }
+}
+
+// Pieces that would take more headers or pieces than the room given are refused
+// whole: nothing half made is written.
+TEST(ComposedChannel, PiecesNeedRoomForEveryBlockStart) {
+  const std::vector<std::int16_t> samples = TestSignal(1000, 1000);
+  const ComposedChannel channel(gen::MakeBlockHeader(5, 0, 3, 1, 500), 0, 1000, 100, 4000);
+  const struct {
+    std::uint32_t start;
+    std::uint32_t count;
+    std::size_t headers;
+    std::size_t pieces;
+    std::size_t made;  // 0: refused
+  } cases[] = {
+      {0, 1000, 10, 20, 20},  // ten whole blocks
+      {0, 1000, 9, 20, 0},    // a header short
+      {0, 1000, 10, 19, 0},   // a piece short
+      {50, 100, 1, 3, 3},     // the end of one block and the start of the next
+      {50, 100, 0, 3, 0},
+      {150, 10, 0, 1, 1},     // within a block: no header
+      {150, 10, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    std::vector<DataBlockHeader> headers(c.headers);
+    std::vector<platform::WritePiece> pieces(c.pieces);
+    EXPECT_EQ(channel.Pieces(samples.data() + c.start, c.start, c.count, headers, pieces), c.made)
+        << c.start << " + " << c.count << " with room for " << c.headers << " headers, " << c.pieces << " pieces";
   }
 }
 

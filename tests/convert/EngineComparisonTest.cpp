@@ -247,6 +247,12 @@ std::vector<RecordingCase> FeatureCases() {
          s.blockSamples = 1;
          s.seconds = 0.5;
        }); }, true},
+      // A channel's chunk of one-sample blocks is written a buffer's worth at a time.
+      {"LongChannelOfOneSampleBlocks", [] { return Small([](RecordingPlan& s) {
+         s.blockSamples = 1;
+         s.seconds = 40;
+         s.slowChannels = gen::NumberedSlowChannels(1, 1000);
+       }); }, true},
       {"LargestBlocks", [] { return Small([](RecordingPlan& s) {
          s.blockSamples = 32767;
          s.seconds = 70;

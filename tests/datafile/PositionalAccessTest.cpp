@@ -90,6 +90,45 @@ TEST(OutputFile, WriteAtFillsTheFileInAnyOrder) {
   EXPECT_EQ(ReadAll(path), bytes);
 }
 
+// Gathered pieces land one after another: more pieces than one call of the
+// system takes, pieces of no bytes among them, pieces of any size.
+TEST(OutputFile, WriteGatherAtWritesThePiecesInTurn) {
+  ScratchFolder scratch;
+  const std::string path = scratch.Path("gathered.bin");
+  const auto bytes = Counting(700000);
+  const struct {
+    std::size_t pieces;
+    std::size_t largest;  // piece sizes cycle through 0 .. largest
+  } cases[] = {{1, 700000}, {3, 7}, {2500, 13}, {5000, 300}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.pieces) + " pieces");
+    std::vector<platform::WritePiece> pieces;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < c.pieces && at < bytes.size(); ++i) {
+      const std::size_t size = std::min(c.pieces == 1 ? c.largest : (i * 7) % (c.largest + 1), bytes.size() - at);
+      pieces.push_back({bytes.data() + at, size});
+      at += size;
+    }
+    OutputFile file;
+    ASSERT_TRUE(file.Create(path));
+    ASSERT_TRUE(file.WriteAt(0, bytes.data(), 10));
+    ASSERT_TRUE(file.WriteGatherAt(10, pieces.data(), pieces.size()));
+    ASSERT_TRUE(file.Close());
+    std::vector<std::uint8_t> expected(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+    expected.insert(expected.begin(), bytes.begin(), bytes.begin() + 10);
+    EXPECT_EQ(ReadAll(path), expected);
+  }
+  OutputFile closed;
+  const platform::WritePiece piece{bytes.data(), 1};
+  EXPECT_FALSE(closed.WriteGatherAt(0, &piece, 1));
+#ifndef _WIN32
+  OutputFile full;
+  ASSERT_TRUE(full.Create("/dev/full"));
+  EXPECT_FALSE(full.WriteGatherAt(0, &piece, 1));
+  full.Close();
+#endif
+}
+
 TEST(OutputFile, WriteAtFailuresAndFilesThatAreNotRegular) {
   const auto bytes = Counting(4096);
 #ifndef _WIN32  // Windows has no device that fails every write as /dev/full does
