@@ -55,29 +55,51 @@ std::size_t ComposedChannel::ComposedBytes(std::uint32_t count, std::uint32_t bl
   return 2 * static_cast<std::size_t>(count) + headers * DataBlockHeader::kSize;
 }
 
-std::size_t ComposedChannel::Compose(const std::int16_t* samples, std::uint32_t start, std::uint32_t count,
-                                     std::uint8_t* out) const {
-  std::uint8_t* at = out;
+namespace {
+
+// Walks samples [start, start + count) of a channel in blocks of blockSize in the
+// file's order: onHeader(b) for each block b that begins among them, before
+// onSamples(first, n) for each stretch of n samples within one block (first
+// counted from start). Stops as soon as either returns false, and returns whether
+// it went through.
+template <class OnHeader, class OnSamples>
+bool WalkBlocks(std::uint32_t blockSize, std::uint32_t start, std::uint32_t count, OnHeader onHeader,
+                OnSamples onSamples) {
   std::uint32_t p = start;
   const std::uint32_t end = start + count;
   while (p < end) {
-    const std::uint32_t b = p / blockSize_;
-    const std::uint32_t within = p % blockSize_;
-    if (within == 0) {
-      const DataBlockHeader header = Header(b);
-      std::memcpy(at, header.bytes.data(), DataBlockHeader::kSize);
-      at += DataBlockHeader::kSize;
-    }
-    const std::uint32_t n = std::min(blockSize_ - within, end - p);
-    const std::int16_t* from = samples + (p - start);
-    if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(at, from, 2 * static_cast<std::size_t>(n));
-    } else {
-      for (std::uint32_t i = 0; i < n; ++i) le::WriteI16(at + 2 * static_cast<std::size_t>(i), from[i]);
-    }
-    at += 2 * static_cast<std::size_t>(n);
+    const std::uint32_t within = p % blockSize;
+    if (within == 0 && !onHeader(p / blockSize)) return false;
+    const std::uint32_t n = std::min(blockSize - within, end - p);
+    if (!onSamples(p - start, n)) return false;
     p += n;
   }
+  return true;
+}
+
+}  // namespace
+
+std::size_t ComposedChannel::Compose(const std::int16_t* samples, std::uint32_t start, std::uint32_t count,
+                                     std::uint8_t* out) const {
+  std::uint8_t* at = out;
+  WalkBlocks(
+      blockSize_, start, count,
+      [&](std::uint32_t b) {
+        const DataBlockHeader header = Header(b);
+        std::memcpy(at, header.bytes.data(), DataBlockHeader::kSize);
+        at += DataBlockHeader::kSize;
+        return true;
+      },
+      [&](std::uint32_t first, std::uint32_t n) {
+        const std::int16_t* from = samples + first;
+        if constexpr (std::endian::native == std::endian::little) {
+          std::memcpy(at, from, 2 * static_cast<std::size_t>(n));
+        } else {
+          for (std::uint32_t i = 0; i < n; ++i) le::WriteI16(at + 2 * static_cast<std::size_t>(i), from[i]);
+        }
+        at += 2 * static_cast<std::size_t>(n);
+        return true;
+      });
   return static_cast<std::size_t>(at - out);
 }
 
@@ -87,23 +109,20 @@ std::size_t ComposedChannel::Pieces(const std::int16_t* samples, std::uint32_t s
   if constexpr (std::endian::native != std::endian::little) return 0;
   std::size_t made = 0;
   std::size_t headed = 0;
-  std::uint32_t p = start;
-  const std::uint32_t end = start + count;
-  while (p < end) {
-    const std::uint32_t b = p / blockSize_;
-    const std::uint32_t within = p % blockSize_;
-    if (within == 0) {
-      if (headed == headers.size() || made == pieces.size()) return 0;
-      headers[headed] = Header(b);
-      pieces[made++] = {headers[headed].bytes.data(), DataBlockHeader::kSize};
-      ++headed;
-    }
-    if (made == pieces.size()) return 0;
-    const std::uint32_t n = std::min(blockSize_ - within, end - p);
-    pieces[made++] = {samples + (p - start), 2 * static_cast<std::size_t>(n)};
-    p += n;
-  }
-  return made;
+  const bool fitted = WalkBlocks(
+      blockSize_, start, count,
+      [&](std::uint32_t b) {
+        if (headed == headers.size() || made == pieces.size()) return false;
+        headers[headed] = Header(b);
+        pieces[made++] = {headers[headed++].bytes.data(), DataBlockHeader::kSize};
+        return true;
+      },
+      [&](std::uint32_t first, std::uint32_t n) {
+        if (made == pieces.size()) return false;
+        pieces[made++] = {samples + first, 2 * static_cast<std::size_t>(n)};
+        return true;
+      });
+  return fitted ? made : 0;
 }
 
 std::uint32_t ComposedChannel::SamplesFitting(std::size_t room) const {
