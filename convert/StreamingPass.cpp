@@ -58,9 +58,10 @@ bool StreamingPass::Allocate() {
   copied_ = platform::MakeLargeArray<std::uint8_t>(copiedCapacity_);
   if (!copied_) return false;
   // Chunks whose blocks take more headers than a write gathers are composed, as
-  // everywhere the samples' bytes are not in the file's order.
+  // everywhere the samples' bytes are not in the file's order or the system takes
+  // gathered pieces one call each.
   const bool compose = kChunkSamples / std::max<std::uint32_t>(setup_.blockSize, 1) + 2 > kGatherHeaders ||
-                       std::endian::native != std::endian::little;
+                       std::endian::native != std::endian::little || !platform::File::GathersInOneCall();
   laneBuffers_.resize(sets);
   try {
     for (LaneBuffers& buffers : laneBuffers_) {

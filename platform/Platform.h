@@ -66,6 +66,9 @@ class File {
   // system as it takes (bytes gathered from several places without copying them
   // into one first); false when they could not all be written.
   bool WriteGatherAt(std::uint64_t offset, const WritePiece* pieces, std::size_t count) const;
+  // Whether WriteGatherAt hands many pieces to the system in one call; where it
+  // cannot, small pieces are cheaper copied into one buffer and written at once.
+  static bool GathersInOneCall();
   // Reads up to n bytes where the last sequential read ended: the count, 0 at the
   // end, or -1 on an error.
   std::int64_t Read(void* data, std::size_t n);

@@ -166,6 +166,8 @@ bool File::WriteAt(std::uint64_t offset, const void* data, std::size_t n) const 
   });
 }
 
+bool File::GathersInOneCall() { return true; }
+
 bool File::WriteGatherAt(std::uint64_t offset, const WritePiece* pieces, std::size_t count) const {
   if (handle_ < 0) return false;
   std::uint64_t total = 0;

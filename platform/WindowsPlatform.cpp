@@ -211,6 +211,8 @@ bool File::WriteAt(std::uint64_t offset, const void* data, std::size_t n) const 
   return true;
 }
 
+bool File::GathersInOneCall() { return false; }
+
 bool File::WriteGatherAt(std::uint64_t offset, const WritePiece* pieces, std::size_t count) const {
   // WriteFileGather wants whole pages of unbuffered files: each piece in turn.
   for (std::size_t i = 0; i < count; ++i) {
