@@ -233,8 +233,8 @@ bool StreamingPass::WriteChunk(const ComposedChannel& layout, const std::int16_t
   }
   // A stretch at a time, as much as the buffer holds.
   const std::uint32_t stretch = layout.SamplesFitting(kComposeBytes);
-  for (std::uint32_t p = 0; p < count; p += std::min(stretch, count - p)) {
-    const std::uint32_t n = std::min(stretch, count - p);
+  for (std::uint32_t p = 0, n = 0; p < count; p += n) {
+    n = std::min(stretch, count - p);
     const std::size_t bytes = layout.Compose(y + p, start + p, n, buffers.composed.get());
     if (!setup_.output->WriteAt(layout.OffsetOf(start + p), buffers.composed.get(), bytes)) return false;
   }

@@ -172,32 +172,29 @@ bool File::WriteGatherAt(std::uint64_t offset, const WritePiece* pieces, std::si
   if (handle_ < 0) return false;
   std::uint64_t total = 0;
   for (std::size_t i = 0; i < count; ++i) total += pieces[i].size;
-  if (total > kPiece) {
-    // Beyond what one call may count: each piece on its own.
-    for (std::size_t i = 0; i < count; ++i) {
-      if (!WriteAt(offset, pieces[i].data, pieces[i].size)) return false;
-      offset += pieces[i].size;
-    }
-    return true;
+  if (total > static_cast<std::uint64_t>(INT64_MAX) || offset > static_cast<std::uint64_t>(INT64_MAX) - total) {
+    return false;
   }
-  if (offset > static_cast<std::uint64_t>(INT64_MAX) - total) return false;
   const int fd = Fd(handle_);
-  // The system takes at most IOV_MAX pieces a call and may write fewer bytes than
-  // asked; the rest goes in the next call.
+  // A call takes at most IOV_MAX pieces and kPiece bytes (so that its count fits a
+  // ssize_t), and may write fewer bytes than asked: the rest goes in the next call.
   constexpr std::size_t kMostPieces = IOV_MAX < 1024 ? IOV_MAX : 1024;
   std::array<iovec, kMostPieces> vectors;
-  std::size_t next = 0;     // the first piece not wholly written
-  std::size_t within = 0;   // bytes of it written already
+  std::size_t next = 0;    // the first piece not wholly written
+  std::size_t within = 0;  // bytes of it written already
   while (next < count) {
     std::size_t n = 0;
-    for (std::size_t i = next; i < count && n < kMostPieces; ++i) {
+    std::size_t asked = 0;
+    for (std::size_t i = next; i < count && n < kMostPieces && asked < kPiece; ++i) {
       const std::size_t skip = i == next ? within : 0;
-      if (pieces[i].size == skip) continue;
+      const std::size_t size = std::min(pieces[i].size - skip, kPiece - asked);
+      if (size == 0) continue;
       vectors[n].iov_base = const_cast<char*>(static_cast<const char*>(pieces[i].data) + skip);
-      vectors[n].iov_len = pieces[i].size - skip;
+      vectors[n].iov_len = size;
+      asked += size;
       ++n;
     }
-    if (n == 0) return true;
+    if (n == 0) return true;  // only pieces of no bytes were left
     const ssize_t written = ::pwritev(fd, vectors.data(), static_cast<int>(n), static_cast<off_t>(offset));
     if (written < 0) {
       if (errno == EINTR) continue;
@@ -205,8 +202,9 @@ bool File::WriteGatherAt(std::uint64_t offset, const WritePiece* pieces, std::si
     }
     if (written == 0) return false;
     offset += static_cast<std::uint64_t>(written);
+    // Past what was written, and past pieces of no bytes.
     auto left = static_cast<std::size_t>(written);
-    while (left > 0 && next < count) {
+    while (next < count && (left > 0 || pieces[next].size == within)) {
       const std::size_t rest = pieces[next].size - within;
       if (left < rest) {
         within += left;
@@ -216,10 +214,6 @@ bool File::WriteGatherAt(std::uint64_t offset, const WritePiece* pieces, std::si
         ++next;
         within = 0;
       }
-    }
-    while (next < count && pieces[next].size == within) {
-      ++next;
-      within = 0;
     }
   }
   return true;
