@@ -36,19 +36,18 @@ constexpr int kLaneFloor = -960;
 // Kernel calls between two looks, in a quiet run, at whether it can be passed over.
 constexpr std::uint32_t kQuietSkipBlocks = 16;
 
-// How many of x[end-1], x[end-2], ... equal value, at most limit. Zero gaps are
+// How many of x[end-1], x[end-2], ... x[0] in a row equal value. Zero gaps are
 // long: sixteen samples are compared at a time while they all match.
-std::size_t RunBelow(const std::int16_t* x, std::size_t end, std::int16_t value, std::size_t limit) {
-  const std::size_t most = std::min(limit, end);
+std::size_t RunBelow(const std::int16_t* x, std::size_t end, std::int16_t value) {
   const std::uint64_t pattern = 0x0001000100010001ULL * static_cast<std::uint16_t>(value);
   std::size_t r = 0;
-  while (r + 16 <= most) {
+  while (r + 16 <= end) {
     std::array<std::uint64_t, 4> words;
     std::memcpy(words.data(), x + (end - r - 16), sizeof words);
     if (((words[0] ^ pattern) | (words[1] ^ pattern) | (words[2] ^ pattern) | (words[3] ^ pattern)) != 0) break;
     r += 16;
   }
-  while (r < most && x[end - 1 - r] == value) ++r;
+  while (r < end && x[end - 1 - r] == value) ++r;
   return r;
 }
 
@@ -271,7 +270,7 @@ void RunLanes(const SweepStages& stages, Next next) {
         if (s.skip->active) {
           // A gap passed over in an earlier chunk goes on here: its samples are 0,
           // and the first one after it is worked out from the bounds.
-          const std::size_t r = RunBelow(x, s.pos, 0, s.pos);
+          const std::size_t r = RunBelow(x, s.pos, 0);
           std::fill(y + (s.pos - r), y + s.pos, std::int16_t{0});
           s.skip->steps += r;
           s.pos -= r;
@@ -283,10 +282,7 @@ void RunLanes(const SweepStages& stages, Next next) {
           continue;
         }
         const std::int16_t value = x[s.pos - 1];
-        if (s.pos <= s.runFrom) {
-          const std::size_t r = RunBelow(x, s.pos, value, kLongRun);
-          s.runFrom = s.pos - (r < kLongRun ? r : RunBelow(x, s.pos, value, s.pos));
-        }
+        if (s.pos <= s.runFrom) s.runFrom = s.pos - RunBelow(x, s.pos, value);
         if (s.pos - s.runFrom < kLongRun) {
           s.decaying = false;
           s.marks.count = 0;
