@@ -171,9 +171,14 @@ void RunLanes(const SweepStages& stages, Next next) {
   struct Slot {
     LaneJob job;
     std::size_t pos = 0;  // samples of the job still to do: x[0 .. pos-1]
-    // A zero gap passed over; the channel's own when the job has a channel.
+    // A zero gap passed over, and one whose first stages are faded; the channel's
+    // own when the job has a channel.
     SweepSkip localSkip;
     SweepSkip* skip = nullptr;
+    SweepFade localFade;
+    SweepFade* fade = nullptr;
+    // The fade fell back to the full computation in this run: not again in it.
+    bool noFade = false;
     // In a long run: the smallest state's exponent at the last block boundary.
     bool decaying = false;
     int lastExponent = 0;
@@ -252,14 +257,19 @@ void RunLanes(const SweepStages& stages, Next next) {
           s.decaying = false;
           s.quietFrom = 1;
           s.marks.count = 0;
+          s.noFade = false;
           s.skip = &s.localSkip;
           s.localSkip.active = false;
+          s.fade = &s.localFade;
+          s.localFade.active = false;
           if (s.job.channel != nullptr) {
             CopyLane(lane, LaneOf(s.job.channel->lane, 0), stages.count);
             s.skip = &s.job.channel->skip;
+            s.fade = &s.job.channel->fade;
           }
           if (s.job.atEnd) {
             s.skip->active = false;
+            s.fade->active = false;
             s.job.y[s.pos - 1] = StartSweep(stages, s.job.x[s.pos - 1], lane);
             --s.pos;
           }
@@ -267,6 +277,30 @@ void RunLanes(const SweepStages& stages, Next next) {
         }
         const std::int16_t* x = s.job.x;
         std::int16_t* y = s.job.y;
+        if (s.fade->active) {
+          if (x[s.pos - 1] != 0) {
+            // The gap has ended: the sample after it on the faded stages' bounds,
+            // or else in full from their worked-out states.
+            std::int16_t aligned = 0;
+            if (FinishFade(stages, lane, *s.fade, x[s.pos - 1], aligned)) {
+              y[s.pos - 1] = aligned;
+              --s.pos;
+            } else {
+              Unfade(stages, lane, *s.fade);
+            }
+            continue;
+          }
+          if (s.pos <= s.runFrom) s.runFrom = s.pos - RunBelow(x, s.pos, 0);
+          FadeStages(stages, lane, *s.fade);
+          if (s.fade->prefix == stages.count) {
+            // Every stage faded: what is left of the run aligns to 0.
+            std::fill(y + s.runFrom, y + s.pos, std::int16_t{0});
+            s.fade->steps += s.pos - s.runFrom;
+            s.pos = s.runFrom;
+            continue;
+          }
+          break;
+        }
         if (s.skip->active) {
           // A gap passed over in an earlier chunk goes on here: its samples are 0,
           // and the first one after it is worked out from the bounds.
@@ -287,6 +321,7 @@ void RunLanes(const SweepStages& stages, Next next) {
           s.decaying = false;
           s.marks.count = 0;
           s.quietFrom = 1;
+          s.noFade = false;
           break;
         }
         if (value == 0 && StartSkip(stages, lane, *s.skip)) {
@@ -294,6 +329,7 @@ void RunLanes(const SweepStages& stages, Next next) {
           // once (the branch above finishes it).
           continue;
         }
+        if (value == 0 && !s.noFade && FadeStages(stages, lane, *s.fade)) continue;
         const int exponent = SmallestExponent(stages, lanes, l);
         const int pace = s.decaying ? std::min(exponent - s.lastExponent, 0) : 0;
         s.decaying = true;
@@ -317,25 +353,33 @@ void RunLanes(const SweepStages& stages, Next next) {
     }
     if (!anyActive) return;
 
+    // A fading lane goes no further than its gap.
+    std::array<bool, L> fading{};
     std::size_t steps = kBlockSteps;
-    for (const Slot& s : slots) {
+    for (int l = 0; l < L; ++l) {
+      const Slot& s = slots[l];
+      fading[l] = s.pos > 0 && s.fade->active;
       if (s.pos > 0) steps = std::min(steps, s.pos);
       if (s.quiet.active) steps = std::min(steps, s.quiet.left);
+      if (fading[l]) steps = std::min(steps, s.pos - s.runFrom);
     }
-    // Each quiet lane has its watched stage checked against its floor.
+    // Each quiet or fading lane has its watched stage checked against its floor.
     lanes.watch.stages = 0;
     for (int l = 0; l < L; ++l) {
       Slot& s = slots[l];
       lanes.watch.held[l] = -1;
-      if (!s.quiet.active) continue;
-      lanes.watch.stages |= 1U << s.quiet.prefix;
+      if (!s.quiet.active && !fading[l]) continue;
+      lanes.watch.stages |= 1U << (s.quiet.active ? s.quiet.prefix : s.fade->prefix);
       CopyLane(LaneOf(s.before, 0), LaneOf(lanes, l), stages.count);
     }
     for (std::uint32_t m = lanes.watch.stages; m != 0; m &= m - 1) {
       const auto k = static_cast<std::size_t>(std::countr_zero(m));
       for (int l = 0; l < L; ++l) {
         const SweepQuietLane& q = slots[l].quiet;
-        lanes.watch.floor[k * L + l] = q.active && q.prefix == k ? q.floor : 0.0;
+        double floor = 0.0;
+        if (q.active && q.prefix == k) floor = q.floor;
+        if (fading[l] && slots[l].fade->prefix == k) floor = slots[l].fade->floor;
+        lanes.watch.floor[k * L + l] = floor;
       }
     }
     // Each lane's samples from the end of its job backwards: lanes eight at a
@@ -363,7 +407,7 @@ void RunLanes(const SweepStages& stages, Next next) {
     SweepSteps<L>(stages, lanes, in.data(), out.data(), steps);
     std::array<bool, L> failed{};
     for (int l = 0; l < L; ++l) {
-      failed[l] = slots[l].quiet.active && lanes.watch.held[l] == 0;
+      failed[l] = (slots[l].quiet.active || fading[l]) && lanes.watch.held[l] == 0;
       if (failed[l]) ys[l] = scrap.data() + (kBlockSteps - 1);
     }
     for (int l0 = 0; l0 < L; l0 += 8) {
@@ -377,6 +421,13 @@ void RunLanes(const SweepStages& stages, Next next) {
     for (int l = 0; l < L; ++l) {
       Slot& s = slots[l];
       if (s.pos == 0) continue;
+      if (failed[l] && fading[l]) {
+        // The watched stage met its floor somewhere in the block: back to its
+        // start, where that stage fades too, or the faded ones come back in full.
+        CopyLane(LaneOf(lanes, l), LaneOf(s.before, 0), stages.count);
+        if (!FadeWatched(stages, LaneOf(lanes, l), *s.fade)) s.noFade = true;
+        continue;
+      }
       if (failed[l]) {
         // The bound failed somewhere in the block: back to its start with the full
         // states, and the rest of the run computed as it is.
@@ -387,6 +438,7 @@ void RunLanes(const SweepStages& stages, Next next) {
         continue;
       }
       s.pos -= steps;
+      if (fading[l]) s.fade->steps += steps;
       if (s.quiet.active) {
         s.quiet.left -= steps;
         s.quiet.phase = (s.quiet.phase + steps) % s.quiet.cycle;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 
+#include "filters/sweep/SweepFade.h"
 #include "filters/sweep/SweepRun.h"
 #include "filters/sweep/SweepStages.h"
 
@@ -26,11 +27,12 @@ inline constexpr std::size_t kSweepLanes = 32;
 std::size_t SweepPreferredLanes();
 
 // One channel's place in a sweep fed in chunks, several channels at a time
-// (SweepChunks): states, look-ahead and a zero gap being passed over.
+// (SweepChunks): states, look-ahead and a zero gap being passed over or faded.
 struct SweepChannel {
   explicit SweepChannel(std::uint32_t n) : remaining(n), length(n) {}
   SweepLanes<1> lane;
   SweepSkip skip;
+  SweepFade fade;
   std::uint32_t remaining;  // samples not yet processed: the next chunk ends here
   std::uint32_t length;
 };

@@ -48,6 +48,12 @@ void Restore(const SweepStages& stages, SweepLaneView to, const SweepQuietLane& 
 
 }  // namespace
 
+double WatchFloor(const SweepStage& stage, int inputExponent) {
+  QuietLimits limits;
+  if (!QuietLimitsFor(stage, inputExponent, limits)) return 0.0;
+  return QuietFloor(stage, limits);
+}
+
 std::size_t QuietProbeSteps() { return probeSteps.load(std::memory_order_relaxed); }
 
 void OverrideQuietProbe(std::optional<std::size_t> steps) {
@@ -59,9 +65,7 @@ bool EnterQuiet(const SweepStages& stages, SweepLaneView lane, std::size_t prefi
   if (prefix == 0 || prefix >= stages.count || cycle == 0 || left == 0) return false;
   if (!(largest < kQuietInput)) return false;
   const int inputExponent = largest == 0.0 ? -1075 : guarded::Exponent(largest);
-  QuietLimits limits;
-  if (!QuietLimitsFor(stages.stage[prefix], inputExponent, limits)) return false;
-  const double floor = QuietFloor(stages.stage[prefix], limits);
+  const double floor = WatchFloor(stages.stage[prefix], inputExponent);
   if (!(floor > 0.0)) return false;
   if (!QuietStatesLargeEnough(lane, prefix)) return false;
   // A one-pole lowpass's first step meets its state, not an output the kernel checks.

@@ -31,6 +31,12 @@ struct SweepQuietLane {
   std::array<double, kMaxSweepStages> s2{};
 };
 
+// The smallest output with which a stage fed values below 2^(inputExponent + 1)
+// gives the bits of an input of 0 at every step (QuietInput.h): what the kernel's
+// watch holds its outputs to. 0 when there is none (a one-pole highpass keeps its
+// input).
+double WatchFloor(const SweepStage& stage, int inputExponent);
+
 // A lane in a zero run (look-ahead 0) whose stages 0 .. prefix-1 repeat every
 // cycle steps from here on, their outputs at most largest in magnitude, with left
 // steps of zeros still to go: whether it can go on quiet. If so, fills quiet and

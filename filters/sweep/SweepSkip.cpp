@@ -1,81 +1,16 @@
-// Bounds in units of 2^-1074, so that they stay ordinary doubles. Every operation
-// is off by at most half a unit plus 2^-53 of its result, which makes each stage a
-// linear recurrence plus bounded errors.
+// Passing over a zero gap on bounds of how far its states wander.
 #include "filters/sweep/SweepSkip.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 
-#include "filters/sweep/GuardedArithmetic.h"
+#include "filters/sweep/BoundedArithmetic.h"
 #include "filters/sweep/SweepKernel.h"
 #include "filters/sweep/SweepRun.h"
 
 namespace zentrel {
 namespace {
-
-constexpr std::uint64_t kMagnitude = ~(std::uint64_t{1} << 63);
-// A gap is passed over only when every bound is below 2^-120: then the sample after
-// it, whose values are far larger, cannot see what the gap left.
-constexpr double kBoundCeiling = 0x1p954;
-// The relative part of a rounding.
-constexpr double kEps = 0x1p-53;
-
-// |v| in units; -1 when v is not finite.
-double Units(double v) {
-  const std::uint64_t m = std::bit_cast<std::uint64_t>(v) & kMagnitude;
-  const auto field = static_cast<int>(m >> 52);
-  if (field == 0x7ff) return -1.0;
-  const std::uint64_t fraction = m & ((std::uint64_t{1} << 52) - 1);
-  if (field == 0) return static_cast<double>(fraction);
-  return std::ldexp(static_cast<double>(fraction | (std::uint64_t{1} << 52)), field - 1);
-}
-
-// Rounded-up bounds: a relative margin far above the rounding of these few
-// operations, plus one unit.
-double Up(double b) { return b * (1.0 + 1e-9) + 1.0; }
-
-// A value in the step after the gap, as a number type for the stage arithmetic:
-// exactly v (unknown == 0), or some double of at most `unknown` units that the gap
-// left (then v is 0). bad: nothing useful is known (a bound grew too large or a
-// value is not finite); it spreads to every result computed from the value.
-struct Bounded {
-  double v = 0.0;
-  double unknown = 0.0;
-  bool bad = false;
-};
-
-Bounded Unknown(double units) {
-  if (!(units <= kBoundCeiling)) return {0.0, 0.0, true};
-  return {0.0, units, false};
-}
-
-Bounded operator+(Bounded p, Bounded q) {
-  if (p.bad || q.bad) return {0.0, 0.0, true};
-  if (p.unknown == 0.0 && q.unknown == 0.0) return {p.v + q.v, 0.0};
-  if (p.unknown > 0.0 && q.unknown > 0.0) return Unknown(Up(p.unknown + q.unknown));
-  const Bounded& k = p.unknown == 0.0 ? p : q;
-  const Bounded& u = p.unknown == 0.0 ? q : p;
-  if (k.v == 0.0) return u;
-  const double units = Units(k.v);
-  if (units < 0.0) return {0.0, 0.0, true};
-  // k + u rounds to k when |u| is below a quarter of k's last place (a quarter:
-  // below a power of two the places halve); else only its size is known.
-  const int e = std::ilogb(k.v);
-  if (e >= -1022 && u.unknown < std::ldexp(1.0, e + 1020)) return k;
-  return Unknown(Up(units + u.unknown));
-}
-
-Bounded operator-(Bounded p, Bounded q) { return p + (q.unknown == 0.0 ? Bounded{-q.v, 0.0, q.bad} : q); }
-
-Bounded operator*(const GuardedCoef& c, Bounded p) {
-  if (p.bad) return p;
-  if (p.unknown == 0.0) return {GuardedProduct{c, p.v}.Value(), 0.0};
-  return Unknown(Up(std::fabs(c.a) * p.unknown + 0.5));
-}
-Bounded operator*(Bounded p, const GuardedCoef& c) { return c * p; }
-
-bool Exact(const Bounded& b) { return !b.bad && b.unknown == 0.0; }
 
 // The gap computed in full from the states the lane still holds, then x.
 std::int16_t Recompute(const SweepStages& stages, SweepLaneView lane, std::uint64_t steps,
@@ -96,66 +31,74 @@ std::int16_t Recompute(const SweepStages& stages, SweepLaneView lane, std::uint6
 
 }  // namespace
 
+bool StageWander(const SweepStages& stages, std::size_t k, double s1, double s2, double input, double& bound1,
+                 double& bound2, double& output) {
+  using bounded::kEps;
+  using bounded::Up;
+  const SweepStage& st = stages.stage[k];
+  if (!(s1 >= 0.0 && s1 <= bounded::kCeiling && s2 >= 0.0 && s2 <= bounded::kCeiling && input >= 0.0)) return false;
+  double b1 = 0.0;
+  double b2 = 0.0;
+  double out = 0.0;
+  switch (st.kind) {
+    case SweepStageKind::Lowpass: {
+      // y' = y + c (x - y) + e with |e| <= 3/2 + 4 eps (U + Y) over its three
+      // operations: with 0 < c <= 1, |y| stays within the Y that this keeps.
+      const double c = st.c;
+      if (!(c > 0.0 && c <= 1.0 && c > 8 * kEps)) return false;
+      b1 = Up(std::max(s1, (c * input + 1.5 + 4 * kEps * input) / (c - 4 * kEps)));
+      b2 = s2;  // not used by the stage
+      out = b1;
+      break;
+    }
+    case SweepStageKind::Highpass: {
+      // y' = c (y + x - x_prev) + e sums to c^t y + c x_t - c^t x_0 + the inputs
+      // between weighted (1 - c) c^j + the errors, |e| <= 3/2 + 3 eps (Y + 2 X):
+      // |y| <= |y| + |x_0| + 2 c U + (3/2 + 3 eps (Y + 2 X)) / (1 - c).
+      const double c = st.c;
+      if (!(c > 0.0 && c < 1.0)) return false;
+      const double shrink = 1.0 - 3 * kEps / (1.0 - c);
+      if (!(shrink > 0.5)) return false;
+      b2 = std::max(s2, input);
+      b1 = Up((s1 + s2 + 2 * c * input + (1.5 + 6 * kEps * b2) / (1.0 - c)) / shrink);
+      out = b1;
+      break;
+    }
+    case SweepStageKind::Section: {
+      // (d1, d2)' = A (d1, d2) + b u + e. Seven roundings a value, each within
+      // 1/2 + eps |result|, reach d1 and d2 through at most 2 |a| + 4 paths;
+      // results stay within K (|u| + |d|) with K = 4 m (1 + m), m the largest
+      // coefficient (at least 1).
+      const SweepStageDecay& decay = stages.decay[k];
+      if (!decay.decays) return false;
+      const double m = std::max({1.0, std::fabs(st.b0), std::fabs(st.b1), std::fabs(st.b2),
+                                 std::fabs(st.a1), std::fabs(st.a2)});
+      const double paths = 2 * m + 4;
+      const double relative = decay.sum * paths * kEps * 4 * m * (1 + m);
+      if (!(relative < 0.5)) return false;
+      const double d = Up((decay.peak * std::max(s1, s2) + decay.gain * input + decay.sum * paths * 0.5 +
+                           relative * input) /
+                          (1.0 - relative));
+      b1 = d;
+      b2 = d;
+      out = Up((std::fabs(st.b0) * input + d) * (1 + 4 * kEps) + 1.0);
+      break;
+    }
+  }
+  if (!(b1 <= bounded::kCeiling && b2 <= bounded::kCeiling && out <= bounded::kCeiling)) return false;
+  bound1 = b1;
+  bound2 = b2;
+  output = out;
+  return true;
+}
+
 bool StartSkip(const SweepStages& stages, SweepLaneView lane, SweepSkip& skip) {
   if (*lane.next != 0.0) return false;
   double input = 0.0;  // bound on the stage's input samples, in units
   for (std::size_t k = 0; k < stages.count; ++k) {
-    const SweepStage& st = stages.stage[k];
-    const double s1 = Units(lane.s1[k * lane.stride]);
-    const double s2 = Units(lane.s2[k * lane.stride]);
-    if (!(s1 >= 0.0 && s1 <= kBoundCeiling && s2 >= 0.0 && s2 <= kBoundCeiling)) return false;
-    double b1 = 0.0;
-    double b2 = 0.0;
-    double output = 0.0;
-    switch (st.kind) {
-      case SweepStageKind::Lowpass: {
-        // y' = y + c (x - y) + e with |e| <= 3/2 + 4 eps (U + Y) over its three
-        // operations: with 0 < c <= 1, |y| stays within the Y that this keeps.
-        const double c = st.c;
-        if (!(c > 0.0 && c <= 1.0 && c > 8 * kEps)) return false;
-        b1 = Up(std::max(s1, (c * input + 1.5 + 4 * kEps * input) / (c - 4 * kEps)));
-        b2 = s2;  // not used by the stage
-        output = b1;
-        break;
-      }
-      case SweepStageKind::Highpass: {
-        // y' = c (y + x - x_prev) + e sums to c^t y + c x_t - c^t x_0 + the inputs
-        // between weighted (1 - c) c^j + the errors, |e| <= 3/2 + 3 eps (Y + 2 X):
-        // |y| <= |y| + |x_0| + 2 c U + (3/2 + 3 eps (Y + 2 X)) / (1 - c).
-        const double c = st.c;
-        if (!(c > 0.0 && c < 1.0)) return false;
-        const double shrink = 1.0 - 3 * kEps / (1.0 - c);
-        if (!(shrink > 0.5)) return false;
-        b2 = std::max(s2, input);
-        b1 = Up((s1 + s2 + 2 * c * input + (1.5 + 6 * kEps * b2) / (1.0 - c)) / shrink);
-        output = b1;
-        break;
-      }
-      case SweepStageKind::Section: {
-        // (d1, d2)' = A (d1, d2) + b u + e. Seven roundings a value, each within
-        // 1/2 + eps |result|, reach d1 and d2 through at most 2 |a| + 4 paths;
-        // results stay within K (|u| + |d|) with K = 4 m (1 + m), m the largest
-        // coefficient (at least 1).
-        const SweepStageDecay& decay = stages.decay[k];
-        if (!decay.decays) return false;
-        const double m = std::max({1.0, std::fabs(st.b0), std::fabs(st.b1), std::fabs(st.b2),
-                                   std::fabs(st.a1), std::fabs(st.a2)});
-        const double paths = 2 * m + 4;
-        const double relative = decay.sum * paths * kEps * 4 * m * (1 + m);
-        if (!(relative < 0.5)) return false;
-        const double d = Up((decay.peak * std::max(s1, s2) + decay.gain * input +
-                             decay.sum * paths * 0.5 + relative * input) /
-                            (1.0 - relative));
-        b1 = d;
-        b2 = d;
-        output = Up((std::fabs(st.b0) * input + d) * (1 + 4 * kEps) + 1.0);
-        break;
-      }
-    }
-    if (!(b1 <= kBoundCeiling && b2 <= kBoundCeiling && output <= kBoundCeiling)) return false;
-    skip.bound1[k] = b1;
-    skip.bound2[k] = b2;
-    input = output;
+    const double s1 = bounded::Units(lane.s1[k * lane.stride]);
+    const double s2 = bounded::Units(lane.s2[k * lane.stride]);
+    if (!StageWander(stages, k, s1, s2, input, skip.bound1[k], skip.bound2[k], input)) return false;
   }
   // The last stage's values stay below 2^-120, so every mean rounds to 0.
   skip.active = true;

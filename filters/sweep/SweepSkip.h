@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "filters/sweep/SweepStages.h"
@@ -22,6 +23,13 @@ struct SweepSkip {
   std::array<double, kMaxSweepStages> bound1{};
   std::array<double, kMaxSweepStages> bound2{};
 };
+
+// How far stage k's states can wander from here on in a zero run: with |s1| and
+// |s2| now at most s1 and s2 units of 2^-1074 and its input samples at most input
+// units, bound1 and bound2 receive bounds on |s1| and |s2| and output one on its
+// outputs, for every step to come. False when no bound below 2^-120 is found.
+bool StageWander(const SweepStages& stages, std::size_t k, double s1, double s2, double input, double& bound1,
+                 double& bound2, double& output);
 
 // With the lane in a zero run (look-ahead 0): whether bounds as above hold from
 // here on. If so, sets skip active with the bounds and no steps yet.

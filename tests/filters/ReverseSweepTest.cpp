@@ -18,6 +18,7 @@
 #include "filters/FilterIPP.h"
 #include "tests/filters/ReverseSweep.h"
 #include "filters/sweep/SubnormalSpeed.h"
+#include "filters/sweep/SweepFade.h"
 #include "filters/sweep/SweepQuiet.h"
 #include "filters/sweep/SweepKernel.h"
 #include "filters/sweep/SweepRun.h"
@@ -320,17 +321,29 @@ Samples ZerosAfterTwoSines(std::size_t zeros, std::size_t count) {
   return x;
 }
 
-// Runs body with the sweep taking zero gaps both ways: through its scalar run
-// path (as where subnormal numbers are slow) and in the vector kernel (as where
-// they are not). Both must give the step-by-step samples.
+// Runs body with the sweep taking zero gaps every way: through its scalar run
+// path (as where subnormal numbers are slow), in the vector kernel (as where they
+// are not), and in the kernel with every faded gap worked out in full at its end
+// or when its watch fails, as where the bounds are not enough. All must give the
+// step-by-step samples.
 template <class Body>
 void ForBothGapPaths(Body body) {
-  for (bool fast : {false, true}) {
-    SCOPED_TRACE(fast ? "zero gaps in the kernel" : "zero gaps through the run path");
-    OverrideSubnormalSpeed(fast);
+  struct Path {
+    const char* name;
+    bool fast;
+    bool fallBack;
+  };
+  const Path paths[] = {{"zero gaps through the run path", false, false},
+                        {"zero gaps in the kernel", true, false},
+                        {"zero gaps in the kernel, faded stages worked out in full", true, true}};
+  for (const Path& path : paths) {
+    SCOPED_TRACE(path.name);
+    OverrideSubnormalSpeed(path.fast);
+    OverrideFadeFallback(path.fallBack);
     body();
   }
   OverrideSubnormalSpeed(std::nullopt);
+  OverrideFadeFallback(false);
 }
 
 TEST(ReverseSweep, LongZeroRunsGiveTheStepByStepResult) {
@@ -660,6 +673,43 @@ TEST(SweepSkip, TheSampleAfterAPassedOverGapSeesWhatTheFullComputationSees) {
           << "stage " << k << (uselessBounds ? ", recomputed" : "");
     }
   }
+}
+
+// A channel fed in two chunks, the first ending inside a gap: by then the default
+// chain's two lowpass sections have faded (its highpass section, far larger, is
+// watched), the channel carries the fade into the next chunk, and the sample after
+// the gap comes out of the bounds, all as the step-by-step path has it.
+TEST(SweepFade, TheLowpassSectionsFadeInAGapAndTheChannelCarriesTheFade) {
+  const FilterIPP chain = Configured({"defaults", [](FilterSettings&) {}});
+  const SweepStages stages = SweepStages::FromChain(chain);
+  ASSERT_EQ(stages.count, 3u);
+  constexpr std::size_t kGap = 6000;
+  Samples x = FieldPotential(2000, 5);
+  x.resize(x.size() + kGap, 0);
+  const Samples tail = FieldPotential(3000, 6);
+  x.insert(x.end(), tail.begin(), tail.end());
+  const Samples expected = StepByStep(chain, x);
+  for (bool fallBack : {false, true}) {
+    SCOPED_TRACE(fallBack ? "worked out in full" : "on bounds");
+    OverrideFadeFallback(fallBack);
+    const auto n = static_cast<std::uint32_t>(x.size());
+    SweepChannel channel(n);
+    Samples y(x.size(), 12345);
+    // The tail and 3000 samples of the gap, then the rest.
+    const std::uint32_t split = n - static_cast<std::uint32_t>(tail.size()) - 3000;
+    const SweepChunk first{&channel, x.data() + split, y.data() + split, split, n - split};
+    ASSERT_TRUE(SweepChunks(stages, {&first, 1}));
+    EXPECT_TRUE(channel.fade.active);
+    EXPECT_EQ(channel.fade.prefix, 2u);
+    EXPECT_EQ(channel.lane.s1[0], 0.0);
+    EXPECT_EQ(channel.lane.s1[1], 0.0);
+    EXPECT_GT(std::fabs(channel.lane.s1[2]), 0x1p-100);
+    const SweepChunk second{&channel, x.data(), y.data(), 0, split};
+    ASSERT_TRUE(SweepChunks(stages, {&second, 1}));
+    EXPECT_FALSE(channel.fade.active);
+    ExpectSame(y, expected, "defaults, gap across two chunks");
+  }
+  OverrideFadeFallback(false);
 }
 
 // Passed-over gaps through every driver: between signals (the sample after the

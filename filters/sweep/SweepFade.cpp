@@ -1,0 +1,170 @@
+// Fading a zero gap's first stages, and the step after the gap on bounds.
+#include "filters/sweep/SweepFade.h"
+
+#include <atomic>
+#include <cmath>
+
+#include "filters/sweep/BoundedArithmetic.h"
+#include "filters/sweep/SweepKernel.h"
+#include "filters/sweep/SweepQuiet.h"
+#include "filters/sweep/SweepRun.h"
+#include "filters/sweep/SweepSkip.h"
+
+namespace zentrel {
+namespace {
+
+// A stage with a stage after it fades, at a block boundary, once its outputs stay
+// below 2^-300 (in units of 2^-1074): its successor's floor then lies some 240
+// binary orders below anything that successor holds in an ordinary gap, so the
+// successor sinks to its own bound for fading long before it meets the floor.
+constexpr double kFadeBelow = 0x1p774;
+// When the watched stage meets its floor, it fades if its outputs stay below
+// 2^-200; the last stage whenever its bound is found at all (below 2^-120, where
+// every mean rounds to 0).
+constexpr double kFadeAtFloorBelow = 0x1p874;
+// A stage is watched only while its states lie at least 2^16 above its floor, so
+// that the watch does not fail at once.
+constexpr int kWatchMargin = 16;
+
+std::atomic<bool> alwaysFallBack{false};
+
+// |x| < 2^(exponent + 1) for every x of at most `units` units of 2^-1074.
+int ExponentOfUnits(double units) { return std::ilogb(units) - 1074; }
+
+bool AboveFloor(const SweepStage& stage, SweepLaneView lane, std::size_t k, double floor) {
+  const double least = std::ldexp(floor, kWatchMargin);
+  if (!(std::fabs(lane.s1[k * lane.stride]) >= least)) return false;
+  return stage.kind == SweepStageKind::Lowpass || std::fabs(lane.s2[k * lane.stride]) >= least;
+}
+
+// Stage k = fade.prefix, with states in lane: its bounds from here on, and the
+// floor of the stage after it (0 for the last stage). False when it may not fade:
+// no bound, a bound above limit (for a stage with a successor), or a successor
+// that cannot be watched.
+struct FadeBounds {
+  double bound1 = 0.0;
+  double bound2 = 0.0;
+  double output = 0.0;
+  double floor = 0.0;
+};
+
+bool BoundsFor(const SweepStages& stages, SweepLaneView lane, const SweepFade& fade, double limit,
+               FadeBounds& b) {
+  const std::size_t k = fade.prefix;
+  const double input = fade.active ? fade.output : 0.0;
+  if (!StageWander(stages, k, bounded::Units(lane.s1[k * lane.stride]), bounded::Units(lane.s2[k * lane.stride]),
+                   input, b.bound1, b.bound2, b.output)) {
+    return false;
+  }
+  if (k + 1 == stages.count) {
+    b.floor = 0.0;
+    return true;
+  }
+  if (!(b.output <= limit)) return false;
+  b.floor = WatchFloor(stages.stage[k + 1], ExponentOfUnits(b.output));
+  return b.floor > 0.0;
+}
+
+void Fade(const SweepStages& stages, SweepLaneView lane, SweepFade& fade, const FadeBounds& b) {
+  if (!fade.active) {
+    fade.active = true;
+    fade.prefix = 0;
+    fade.steps = 0;
+  }
+  const std::size_t k = fade.prefix;
+  fade.s1[k] = lane.s1[k * lane.stride];
+  fade.s2[k] = lane.s2[k * lane.stride];
+  fade.at[k] = fade.steps;
+  fade.bound1[k] = b.bound1;
+  fade.bound2[k] = b.bound2;
+  fade.output = b.output;
+  fade.floor = b.floor;
+  lane.s1[k * lane.stride] = 0.0;
+  // A one-pole lowpass keeps nothing in s2.
+  if (stages.stage[k].kind != SweepStageKind::Lowpass) lane.s2[k * lane.stride] = 0.0;
+  fade.prefix = k + 1;
+}
+
+}  // namespace
+
+void OverrideFadeFallback(bool always) { alwaysFallBack.store(always, std::memory_order_relaxed); }
+
+bool FadeStages(const SweepStages& stages, SweepLaneView lane, SweepFade& fade) {
+  if (*lane.next != 0.0) return fade.active;
+  if (!fade.active) fade.prefix = 0;
+  while (fade.prefix < stages.count) {
+    FadeBounds b;
+    if (!BoundsFor(stages, lane, fade, kFadeBelow, b)) break;
+    if (b.floor > 0.0 && !AboveFloor(stages.stage[fade.prefix + 1], lane, fade.prefix + 1, b.floor)) break;
+    Fade(stages, lane, fade, b);
+  }
+  return fade.active;
+}
+
+bool FadeWatched(const SweepStages& stages, SweepLaneView lane, SweepFade& fade) {
+  FadeBounds b;
+  if (alwaysFallBack.load(std::memory_order_relaxed) || !BoundsFor(stages, lane, fade, kFadeAtFloorBelow, b)) {
+    Unfade(stages, lane, fade);
+    return false;
+  }
+  Fade(stages, lane, fade, b);
+  FadeStages(stages, lane, fade);
+  return true;
+}
+
+void Unfade(const SweepStages& stages, SweepLaneView lane, SweepFade& fade) {
+  // The faded stages only ever met zeros after they faded (stage 0 the gap's own,
+  // each later one its predecessor's outputs): stage 0 from its states when it
+  // faded, the next joining at its own step, and so on.
+  SweepLanes<1> work;
+  const SweepLaneView w = LaneOf(work, 0);
+  for (std::size_t k = 0; k < fade.prefix; ++k) {
+    if (k > 0) SweepRepeatPrefix(stages, w, k, 0.0, static_cast<std::size_t>(fade.at[k] - fade.at[k - 1]));
+    w.s1[k] = fade.s1[k];
+    w.s2[k] = fade.s2[k];
+  }
+  if (fade.prefix > 0) {
+    SweepRepeatPrefix(stages, w, fade.prefix, 0.0, static_cast<std::size_t>(fade.steps - fade.at[fade.prefix - 1]));
+  }
+  for (std::size_t k = 0; k < fade.prefix; ++k) {
+    lane.s1[k * lane.stride] = w.s1[k];
+    lane.s2[k * lane.stride] = w.s2[k];
+  }
+  fade.active = false;
+  fade.prefix = 0;
+}
+
+bool FinishFade(const SweepStages& stages, SweepLaneView lane, SweepFade& fade, std::int16_t x, std::int16_t& y) {
+  if (alwaysFallBack.load(std::memory_order_relaxed)) return false;
+  std::array<Bounded, kMaxSweepStages> s1{};
+  std::array<Bounded, kMaxSweepStages> s2{};
+  for (std::size_t k = 0; k < stages.count; ++k) {
+    const double v1 = lane.s1[k * lane.stride];
+    const double v2 = lane.s2[k * lane.stride];
+    const bool faded = k < fade.prefix;
+    s1[k] = faded ? Bounded{0.0, fade.bound1[k]} : Bounded{v1, 0.0};
+    s2[k] = faded && stages.stage[k].kind != SweepStageKind::Lowpass ? Bounded{0.0, fade.bound2[k]}
+                                                                    : Bounded{v2, 0.0};
+  }
+  const double v = static_cast<double>(x);
+  const double d = (0.0 - v) / 2.0;  // the look-ahead is the gap's 0
+  Bounded u1{v + d, 0.0};
+  Bounded u0{v, 0.0};
+  for (std::size_t k = 0; k < stages.count; ++k) {
+    SweepStagePair<Bounded, GuardedCoef>(stages.stage[k], stages.limits[k], &s1[k], &s2[k], &u1, &u0);
+    // The states after x must be known exactly for the sweep to go on from them.
+    if (!Exact(s1[k]) || !Exact(s2[k])) return false;
+  }
+  if (!Exact(u1) || !Exact(u0)) return false;
+  for (std::size_t k = 0; k < stages.count; ++k) {
+    lane.s1[k * lane.stride] = s1[k].v;
+    lane.s2[k * lane.stride] = s2[k].v;
+  }
+  *lane.next = v;
+  fade.active = false;
+  fade.prefix = 0;
+  y = RoundToSamples<1>(typename SweepVectors<1>::V{(u0.v + u1.v) * 0.5})[0];
+  return true;
+}
+
+}  // namespace zentrel
