@@ -386,12 +386,13 @@ void RunLanes(const SweepStages& stages, Next next) {
     // time, eight steps at a time. An idle lane reads zeros and writes into a
     // scrap column, as does a quiet lane whose bound failed in the block (y may be
     // x, and the block is computed again from its start), so that every group of
-    // eight lanes goes through the tiles.
+    // eight lanes goes through the tiles. A fading lane's samples are its gap's
+    // zeros: it reads them where they are already in the cache.
     std::array<const std::int16_t*, L> xs{};
     std::array<std::int16_t*, L> ys{};
     for (int l = 0; l < L; ++l) {
       const Slot& s = slots[l];
-      xs[l] = s.pos > 0 ? s.job.x + (s.pos - 1) : zeros.data() + (kBlockSteps - 1);
+      xs[l] = s.pos > 0 && !fading[l] ? s.job.x + (s.pos - 1) : zeros.data() + (kBlockSteps - 1);
       ys[l] = s.pos > 0 ? s.job.y + (s.pos - 1) : scrap.data() + (kBlockSteps - 1);
     }
     // Steps the tiles cover (the rest go one by one).
