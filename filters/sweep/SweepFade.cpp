@@ -31,6 +31,18 @@ std::atomic<bool> alwaysFallBack{false};
 // |x| < 2^(exponent + 1) for every x of at most `units` units of 2^-1074.
 int ExponentOfUnits(double units) { return std::ilogb(units) - 1074; }
 
+// Whether stages may fade in this chain: every stage after the first must be
+// one whose outputs the watch can hold to a floor. A one-pole highpass keeps its
+// last input, which a faded stage before it would leave at 0: such a stage can
+// never be watched, so the stage before it could never fade in turn, and its
+// watch would end, sooner or later, in working the faded stages out in full.
+bool MayFade(const SweepStages& stages) {
+  for (std::size_t k = 1; k < stages.count; ++k) {
+    if (stages.stage[k].kind == SweepStageKind::Highpass) return false;
+  }
+  return true;
+}
+
 bool AboveFloor(const SweepStage& stage, SweepLaneView lane, std::size_t k, double floor) {
   const double least = std::ldexp(floor, kWatchMargin);
   if (!(std::fabs(lane.s1[k * lane.stride]) >= least)) return false;
@@ -90,7 +102,7 @@ void Fade(const SweepStages& stages, SweepLaneView lane, SweepFade& fade, const 
 void OverrideFadeFallback(bool always) { alwaysFallBack.store(always, std::memory_order_relaxed); }
 
 bool FadeStages(const SweepStages& stages, SweepLaneView lane, SweepFade& fade) {
-  if (*lane.next != 0.0) return fade.active;
+  if (*lane.next != 0.0 || (!fade.active && !MayFade(stages))) return fade.active;
   if (!fade.active) fade.prefix = 0;
   while (fade.prefix < stages.count) {
     FadeBounds b;

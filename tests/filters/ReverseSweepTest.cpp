@@ -675,39 +675,53 @@ TEST(SweepSkip, TheSampleAfterAPassedOverGapSeesWhatTheFullComputationSees) {
   }
 }
 
-// A channel fed in two chunks, the first ending inside a gap: by then the default
-// chain's two lowpass sections have faded (its highpass section, far larger, is
-// watched), the channel carries the fade into the next chunk, and the sample after
-// the gap comes out of the bounds, all as the step-by-step path has it.
-TEST(SweepFade, TheLowpassSectionsFadeInAGapAndTheChannelCarriesTheFade) {
-  const FilterIPP chain = Configured({"defaults", [](FilterSettings&) {}});
-  const SweepStages stages = SweepStages::FromChain(chain);
-  ASSERT_EQ(stages.count, 3u);
-  constexpr std::size_t kGap = 6000;
-  Samples x = FieldPotential(2000, 5);
-  x.resize(x.size() + kGap, 0);
-  const Samples tail = FieldPotential(3000, 6);
-  x.insert(x.end(), tail.begin(), tail.end());
-  const Samples expected = StepByStep(chain, x);
-  for (bool fallBack : {false, true}) {
-    SCOPED_TRACE(fallBack ? "worked out in full" : "on bounds");
-    OverrideFadeFallback(fallBack);
-    const auto n = static_cast<std::uint32_t>(x.size());
-    SweepChannel channel(n);
-    Samples y(x.size(), 12345);
-    // The tail and 3000 samples of the gap, then the rest.
-    const std::uint32_t split = n - static_cast<std::uint32_t>(tail.size()) - 3000;
-    const SweepChunk first{&channel, x.data() + split, y.data() + split, split, n - split};
-    ASSERT_TRUE(SweepChunks(stages, {&first, 1}));
-    EXPECT_TRUE(channel.fade.active);
-    EXPECT_EQ(channel.fade.prefix, 2u);
-    EXPECT_EQ(channel.lane.s1[0], 0.0);
-    EXPECT_EQ(channel.lane.s1[1], 0.0);
-    EXPECT_GT(std::fabs(channel.lane.s1[2]), 0x1p-100);
-    const SweepChunk second{&channel, x.data(), y.data(), 0, split};
-    ASSERT_TRUE(SweepChunks(stages, {&second, 1}));
-    EXPECT_FALSE(channel.fade.active);
-    ExpectSame(y, expected, "defaults, gap across two chunks");
+// A channel fed in two chunks, the first ending inside a gap: by then the
+// lowpass stages have faded (the highpass section, far larger, is watched), the
+// channel carries the fade into the next chunk, and the sample after the gap comes
+// out of the bounds or from the faded stages worked out in full, all as the
+// step-by-step path has it. Where a one-pole highpass follows, nothing fades: its
+// last input could never be watched, and the fade would always end in the full
+// work-out.
+TEST(SweepFade, TheLowpassStagesFadeInAGapAndTheChannelCarriesTheFade) {
+  struct Case {
+    ChainCase chain;
+    std::size_t faded;  // stages faded 3000 samples into the gap
+  };
+  const Case cases[] = {
+      {{"defaults", [](FilterSettings&) {}}, 2},
+      {{"one-pole lowpass", [](FilterSettings& s) { s.lowpassPoles = 1; }}, 1},
+      {{"AC headstage", [](FilterSettings& s) { s.headstageCoupling = HeadstageCoupling::StandardAC; }}, 0},
+  };
+  for (const Case& c : cases) {
+    const FilterIPP chain = Configured(c.chain);
+    const SweepStages stages = SweepStages::FromChain(chain);
+    constexpr std::size_t kGap = 6000;
+    Samples x = FieldPotential(2000, 5);
+    x.resize(x.size() + kGap, 0);
+    const Samples tail = FieldPotential(3000, 6);
+    x.insert(x.end(), tail.begin(), tail.end());
+    const Samples expected = StepByStep(chain, x);
+    for (bool fallBack : {false, true}) {
+      const std::string what = c.chain.name + (fallBack ? ", worked out in full" : ", on bounds");
+      OverrideFadeFallback(fallBack);
+      const auto n = static_cast<std::uint32_t>(x.size());
+      SweepChannel channel(n);
+      Samples y(x.size(), 12345);
+      // The tail and 3000 samples of the gap, then the rest.
+      const std::uint32_t split = n - static_cast<std::uint32_t>(tail.size()) - 3000;
+      const SweepChunk first{&channel, x.data() + split, y.data() + split, split, n - split};
+      ASSERT_TRUE(SweepChunks(stages, {&first, 1})) << what;
+      EXPECT_EQ(channel.fade.active, c.faded > 0) << what;
+      if (c.faded > 0) {
+        EXPECT_EQ(channel.fade.prefix, c.faded) << what;
+        for (std::size_t k = 0; k < c.faded; ++k) EXPECT_EQ(channel.lane.s1[k], 0.0) << what << ", stage " << k;
+        EXPECT_GT(std::fabs(channel.lane.s1[c.faded]), 0x1p-100) << what;
+      }
+      const SweepChunk second{&channel, x.data(), y.data(), 0, split};
+      ASSERT_TRUE(SweepChunks(stages, {&second, 1})) << what;
+      EXPECT_FALSE(channel.fade.active) << what;
+      ExpectSame(y, expected, what);
+    }
   }
   OverrideFadeFallback(false);
 }
