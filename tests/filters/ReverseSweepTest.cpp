@@ -726,6 +726,66 @@ TEST(SweepFade, TheLowpassStagesFadeInAGapAndTheChannelCarriesTheFade) {
   OverrideFadeFallback(false);
 }
 
+// One lane computed in full through a signal and a long zero run, another with its
+// lowpass sections faded for most of the run (the highpass section after them
+// watched). The sample after the run from the bounds, and the faded stages worked
+// out in full, must leave every state as the full computation has it, bit for bit.
+TEST(SweepFade, TheSampleAfterTheGapAndTheWorkedOutStatesAreTheFullComputations) {
+  const FilterIPP chain = Configured({"defaults", [](FilterSettings&) {}});
+  const SweepStages stages = SweepStages::FromChain(chain);
+  const Samples signal = FieldPotential(3000, 7);
+  SweepLanes<1> full;
+  StartSweep(stages, signal.back(), LaneOf(full, 0));
+  // The rest of the signal backwards, then zeros until the lowpass sections may fade.
+  Samples in(signal.rbegin() + 1, signal.rend());
+  in.resize(in.size() + 1000, 0);
+  Samples out(in.size());
+  SweepSteps<1>(stages, full, in.data(), out.data(), in.size());
+  SweepLanes<1> faded = full;
+  SweepFade fade;
+  ASSERT_TRUE(FadeStages(stages, LaneOf(faded, 0), fade));
+  ASSERT_EQ(fade.prefix, 2u);
+
+  const auto expectSameStates = [&](const SweepLanes<1>& a, const SweepLanes<1>& b, const std::string& what) {
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(a.next[0]), std::bit_cast<std::uint64_t>(b.next[0])) << what;
+    for (std::size_t k = 0; k < stages.count; ++k) {
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(a.s1[k]), std::bit_cast<std::uint64_t>(b.s1[k])) << what << ", stage " << k;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(a.s2[k]), std::bit_cast<std::uint64_t>(b.s2[k])) << what << ", stage " << k;
+    }
+  };
+  // More zeros, in full and with the faded stages at 0 and the highpass section
+  // watched (which must hold throughout); the faded ones worked out in full soon
+  // after they faded, while they still change at every step, and long after.
+  for (const std::size_t zeros : {std::size_t{100}, std::size_t{20000}}) {
+    const std::string what = "worked out " + std::to_string(fade.steps + zeros) + " steps after fading";
+    SweepRepeatPrefix(stages, LaneOf(full, 0), stages.count, 0.0, zeros);
+    const Samples none(zeros, 0);
+    Samples ignored(zeros);
+    faded.watch.stages = 1U << fade.prefix;
+    faded.watch.floor[fade.prefix] = fade.floor;
+    faded.watch.held[0] = -1;
+    SweepSteps<1>(stages, faded, none.data(), ignored.data(), zeros);
+    ASSERT_NE(faded.watch.held[0], 0) << what << ": the watched stage met its floor";
+    faded.watch.stages = 0;
+    fade.steps += zeros;
+    SweepLanes<1> workedOut = faded;
+    SweepFade workedOutFade = fade;
+    Unfade(stages, LaneOf(workedOut, 0), workedOutFade);
+    EXPECT_FALSE(workedOutFade.active);
+    expectSameStates(workedOut, full, what);
+  }
+
+  // The sample after the gap on the bounds.
+  const std::int16_t after = -1234;
+  std::int16_t fullSample = 0;
+  SweepSteps<1>(stages, full, &after, &fullSample, 1);
+  std::int16_t fadedSample = 0;
+  ASSERT_TRUE(FinishFade(stages, LaneOf(faded, 0), fade, after, fadedSample));
+  EXPECT_FALSE(fade.active);
+  EXPECT_EQ(fadedSample, fullSample);
+  expectSameStates(faded, full, "after the gap");
+}
+
 // Passed-over gaps through every driver: between signals (the sample after the
 // gap is worked out from the bounds) and at the channel's start (the sweep ends
 // inside the gap).
