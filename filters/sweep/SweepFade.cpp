@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "filters/sweep/BoundedArithmetic.h"
-#include "filters/sweep/SweepKernel.h"
 #include "filters/sweep/SweepQuiet.h"
 #include "filters/sweep/SweepRun.h"
 #include "filters/sweep/SweepSkip.h"
@@ -158,24 +157,9 @@ bool FinishFade(const SweepStages& stages, SweepLaneView lane, SweepFade& fade, 
     s2[k] = faded && stages.stage[k].kind != SweepStageKind::Lowpass ? Bounded{0.0, fade.bound2[k]}
                                                                     : Bounded{v2, 0.0};
   }
-  const double v = static_cast<double>(x);
-  const double d = (0.0 - v) / 2.0;  // the look-ahead is the gap's 0
-  Bounded u1{v + d, 0.0};
-  Bounded u0{v, 0.0};
-  for (std::size_t k = 0; k < stages.count; ++k) {
-    SweepStagePair<Bounded, GuardedCoef>(stages.stage[k], stages.limits[k], &s1[k], &s2[k], &u1, &u0);
-    // The states after x must be known exactly for the sweep to go on from them.
-    if (!Exact(s1[k]) || !Exact(s2[k])) return false;
-  }
-  if (!Exact(u1) || !Exact(u0)) return false;
-  for (std::size_t k = 0; k < stages.count; ++k) {
-    lane.s1[k * lane.stride] = s1[k].v;
-    lane.s2[k * lane.stride] = s2[k].v;
-  }
-  *lane.next = v;
+  if (!StepAfterGap(stages, s1, s2, x, lane, y)) return false;
   fade.active = false;
   fade.prefix = 0;
-  y = RoundToSamples<1>(typename SweepVectors<1>::V{(u0.v + u1.v) * 0.5})[0];
   return true;
 }
 

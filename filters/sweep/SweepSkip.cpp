@@ -106,6 +106,27 @@ bool StartSkip(const SweepStages& stages, SweepLaneView lane, SweepSkip& skip) {
   return true;
 }
 
+bool StepAfterGap(const SweepStages& stages, std::span<Bounded> s1, std::span<Bounded> s2, std::int16_t x,
+                  SweepLaneView lane, std::int16_t& y) {
+  const double v = static_cast<double>(x);
+  const double d = (0.0 - v) / 2.0;  // the look-ahead is the gap's 0
+  Bounded u1{v + d, 0.0};
+  Bounded u0{v, 0.0};
+  for (std::size_t k = 0; k < stages.count; ++k) {
+    SweepStagePair<Bounded, GuardedCoef>(stages.stage[k], stages.limits[k], &s1[k], &s2[k], &u1, &u0);
+    // The states after x must be known exactly for the sweep to go on from them.
+    if (!Exact(s1[k]) || !Exact(s2[k])) return false;
+  }
+  if (!Exact(u1) || !Exact(u0)) return false;
+  for (std::size_t k = 0; k < stages.count; ++k) {
+    lane.s1[k * lane.stride] = s1[k].v;
+    lane.s2[k * lane.stride] = s2[k].v;
+  }
+  *lane.next = v;
+  y = RoundToSamples<1>(typename SweepVectors<1>::V{(u0.v + u1.v) * 0.5})[0];
+  return true;
+}
+
 std::int16_t FinishSkip(const SweepStages& stages, SweepLaneView lane, SweepSkip& skip,
                         std::int16_t x) {
   skip.active = false;
@@ -117,26 +138,9 @@ std::int16_t FinishSkip(const SweepStages& stages, SweepLaneView lane, SweepSkip
     s2[k] = stages.stage[k].kind == SweepStageKind::Lowpass ? Bounded{lane.s2[k * lane.stride], 0.0}
                                                             : Bounded{0.0, skip.bound2[k]};
   }
-  const double v = static_cast<double>(x);
-  const double d = (0.0 - v) / 2.0;  // the look-ahead is the gap's 0
-  Bounded u1{v + d, 0.0};
-  Bounded u0{v, 0.0};
-  bool exact = true;
-  for (std::size_t k = 0; k < stages.count && exact; ++k) {
-    SweepStagePair<Bounded, GuardedCoef>(stages.stage[k], stages.limits[k], &s1[k], &s2[k], &u1, &u0);
-    // The states after x must be known exactly for the sweep to go on from them.
-    exact = Exact(s1[k]) && Exact(s2[k]);
-  }
-  if (!exact || !Exact(u1) || !Exact(u0)) {
-    const std::uint64_t steps = skip.steps;
-    return Recompute(stages, lane, steps, x);
-  }
-  for (std::size_t k = 0; k < stages.count; ++k) {
-    lane.s1[k * lane.stride] = s1[k].v;
-    lane.s2[k * lane.stride] = s2[k].v;
-  }
-  *lane.next = v;
-  return RoundToSamples<1>(typename SweepVectors<1>::V{(u0.v + u1.v) * 0.5})[0];
+  std::int16_t y = 0;
+  if (StepAfterGap(stages, s1, s2, x, lane, y)) return y;
+  return Recompute(stages, lane, skip.steps, x);
 }
 
 }  // namespace zentrel

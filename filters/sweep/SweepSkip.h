@@ -10,7 +10,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
+#include "filters/sweep/BoundedArithmetic.h"
 #include "filters/sweep/SweepStages.h"
 
 namespace zentrel {
@@ -34,6 +36,13 @@ bool StageWander(const SweepStages& stages, std::size_t k, double s1, double s2,
 // With the lane in a zero run (look-ahead 0): whether bounds as above hold from
 // here on. If so, sets skip active with the bounds and no steps yet.
 bool StartSkip(const SweepStages& stages, SweepLaneView lane, SweepSkip& skip);
+
+// The sample x that follows a zero gap (its look-ahead is 0) through every stage,
+// with states s1 and s2 known exactly or only within bounds (BoundedArithmetic.h):
+// when the states after it and its aligned sample come out exact, sets them and
+// the look-ahead in lane, y, and returns true; else changes nothing in lane.
+bool StepAfterGap(const SweepStages& stages, std::span<Bounded> s1, std::span<Bounded> s2, std::int16_t x,
+                  SweepLaneView lane, std::int16_t& y);
 
 // The sample x that follows the passed-over gap (in the sweep's order, so its
 // look-ahead is 0): sets the lane's states and look-ahead as the full computation
