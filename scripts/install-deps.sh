@@ -5,7 +5,7 @@
 #
 #   scripts/install-deps.sh [PACKAGE...]
 set -euo pipefail
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
+packages=(cmake ninja-build ccache g++ libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
           nlohmann-json3-dev libxxhash-dev
           qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev xauth help2man)
 if [ $# -gt 0 ]; then
