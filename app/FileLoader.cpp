@@ -137,7 +137,22 @@ int FileLoader::LoadChosen(const FileOpenResult& chosen) {
   return 0;
 }
 
+bool FileLoader::FrequenciesUsable() {
+  FilterSettings settings = converter_.Settings();
+  return busy_.ReadFrequencies(settings);
+}
+
+void FileLoader::UnlockWorkControls() {
+  progress_.UnlockWorkControls();
+  panel_.UpdatePanelEnabling();
+}
+
 void FileLoader::BatchProcess(const std::vector<std::string>& paths, int count) {
+  // A bad frequency text has been reported; no file of the batch is converted
+  // with a value the user did not type.
+  if (!FrequenciesUsable()) {
+    return;
+  }
   BusyCursor busy(busy_);
   progress_.LockWorkControls();
   int succeeded = 0;
@@ -171,15 +186,20 @@ void FileLoader::BatchProcess(const std::vector<std::string>& paths, int count) 
   }
   subject_.Clear();
   windowSystem_.MessageBox(text::FormatMessage(text::kBatchSummary, succeeded, count), MessageButtons::OK);
-  progress_.UnlockWorkControls(panel_.Mode() == PreampMode::Predefined);
+  UnlockWorkControls();
   progress_.SetStatus(text::kReady);
 }
 
 void FileLoader::OnConvertAndSave() {
+  // Before anything is read or written: a bad frequency text is reported and
+  // the text stays for the user to correct.
+  if (!converter_.InputPath().empty() && !FrequenciesUsable()) {
+    return;
+  }
   BusyCursor busy(busy_);
   progress_.LockWorkControls();
   converter_.ConvertFile(false);
-  progress_.UnlockWorkControls(panel_.Mode() == PreampMode::Predefined);
+  UnlockWorkControls();
 }
 
 }  // namespace zentrel::app

@@ -54,6 +54,11 @@ class FileLoader {
   // succeeded. Every message names the file it is about; a file whose output would
   // land on an earlier file's output or on an input of the batch is refused.
   void BatchProcess(const std::vector<std::string>& paths, int count);
+  // Reads the frequency texts as a conversion would; false, with each bad text
+  // reported, when one is bad.
+  bool FrequenciesUsable();
+  // Ends the lock of a conversion or batch, restoring the panel's own enabling.
+  void UnlockWorkControls();
   void OnConvertAndSave();
 
   const std::string& ShownFileName() const { return shownFileName_; }

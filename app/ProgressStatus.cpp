@@ -8,9 +8,17 @@ namespace zentrel::app {
 
 namespace {
 
-constexpr int kLockedControls[] = {ids::kLoadFile,    ids::kSelectChannels,       ids::kConvertAndSave,
-                                   ids::kHeadstageDC, ids::kHeadstageStandardAC, ids::kHeadstageVlsiAC,
-                                   ids::kPresetList};
+// Enabled again by UnlockWorkControls.
+constexpr int kWorkControls[] = {ids::kLoadFile,          ids::kSelectChannels,    ids::kConvertAndSave,
+                                 ids::kHeadstageDC,       ids::kHeadstageStandardAC, ids::kHeadstageVlsiAC,
+                                 ids::kPredefinedMode,    ids::kArbitraryMode,     ids::kBreakoutBoard,
+                                 ids::kSeparatorEnable};
+// Enabled again by the settings panel, as the preamplifier mode and the
+// separator switch say.
+constexpr int kDependentSettings[] = {ids::kPresetList,     ids::kHighpassType, ids::kHighpassPoles,
+                                      ids::kHighpassFreq,   ids::kLowpassType,  ids::kLowpassPoles,
+                                      ids::kLowpassFreq,    ids::kSeparatorType, ids::kSeparatorPoles,
+                                      ids::kSeparatorFreq};
 
 }  // namespace
 
@@ -37,18 +45,23 @@ void ProgressStatus::LockWorkControls() {
   if (window_ == nullptr) {
     return;
   }
-  for (int id : kLockedControls) {
+  locked_ = true;
+  for (int id : kWorkControls) {
+    window_->Enable(id, false);
+  }
+  for (int id : kDependentSettings) {
     window_->Enable(id, false);
   }
   window_->RepaintNow();
 }
 
-void ProgressStatus::UnlockWorkControls(bool presetListEnabled) {
+void ProgressStatus::UnlockWorkControls() {
+  locked_ = false;
   if (window_ == nullptr) {
     return;
   }
-  for (int id : kLockedControls) {
-    window_->Enable(id, id == ids::kPresetList ? presetListEnabled : true);
+  for (int id : kWorkControls) {
+    window_->Enable(id, true);
   }
 }
 

@@ -17,14 +17,20 @@ class ProgressStatus {
   // Positions outside 1..100 show as the nearest end.
   void SetProgress(int position);
 
-  // Disables Load File, Select Channels, Convert and Save, the headstage radios
-  // and the preset list, and repaints at once so that the user sees it.
+  // Disables Load File, Select Channels, Convert and Save and every settings
+  // control, and repaints at once so that the user sees it: the settings of a
+  // running conversion or batch cannot change under it.
   void LockWorkControls();
-  // Enables them again; the preset list only in the predefined mode.
-  void UnlockWorkControls(bool presetListEnabled);
+  // Enables the file buttons, the headstage radios, the preamplifier mode radios,
+  // the breakout board and the separator switch again; the controls whose
+  // enabling depends on the settings are the panel's to restore.
+  void UnlockWorkControls();
+  // While locked, the settings commands of the menu are refused too.
+  bool Locked() const { return locked_; }
 
  private:
   DialogWindow* window_ = nullptr;
+  bool locked_ = false;
 };
 
 }  // namespace zentrel::app

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/ControlIds.h"
+#include "app/FileLoader.h"
 #include "convert/ConversionMessages.h"
 
 namespace zentrel::app {
@@ -16,6 +17,7 @@ constexpr const char* kCantSave = "The settings could not be saved: %s";
 constexpr const char* kCantLoad = "The settings file %s could not be loaded: %s";
 constexpr const char* kCantRestore =
     "The remembered settings in %s could not be read: %s. The window starts with the default settings.";
+constexpr const char* kCantTakeOver = "The remembered settings in %s could not be moved to %s: %s";
 constexpr const char* kCantRemember = "The settings could not be remembered for the next start: %s";
 
 }  // namespace
@@ -31,6 +33,7 @@ void SettingsMenu::Start(DialogWindow& window) {
   window.AppendMenuCommand({ids::kWriteRecordsCommand, kWriteRecordsText, "", true, true, records_});
 
   const std::string path = RememberedPath();
+  TakeOverFormerFile(path);
   std::error_code error;
   if (path.empty() || !std::filesystem::exists(path, error)) {
     return;
@@ -96,6 +99,7 @@ void SettingsMenu::LoadSettings() {
   FileOpenRequest request;
   request.filter = kProfileFilter;
   request.defaultExtension = "json";
+  request.nameBufferSize = kFileNameBufferSize;
   const FileOpenResult chosen = windowSystem_.OpenFiles(request);
   if (!chosen.confirmed || chosen.paths.empty()) {
     return;
@@ -122,6 +126,37 @@ void SettingsMenu::Apply(const SettingsProfile& profile) {
   records_ = profile.records;
   window_->SetMenuCommandChecked(ids::kWriteRecordsCommand, records_);
   applied_();
+}
+
+void SettingsMenu::TakeOverFormerFile(const std::string& path) {
+  const std::string formerFolder = windowSystem_.FormerConfigFolder();
+  if (path.empty() || formerFolder.empty()) {
+    return;
+  }
+  namespace fs = std::filesystem;
+  const fs::path former = fs::path(formerFolder) / kRememberedFileName;
+  std::error_code error;
+  if (fs::exists(path, error) || !fs::is_regular_file(former, error)) {
+    return;
+  }
+  fs::create_directories(fs::path(path).parent_path(), error);
+  fs::rename(former, path, error);
+  if (error) {
+    // Another file system: copied, then the former one removed, so that it is
+    // taken over only once.
+    error.clear();
+    if (fs::copy_file(former, path, error)) {
+      fs::remove(former, error);
+    }
+  }
+  if (error) {
+    windowSystem_.MessageBox(
+        text::FormatMessage(kCantTakeOver, former.string().c_str(), path.c_str(), error.message().c_str()),
+        MessageButtons::OK);
+    return;
+  }
+  // The folder earlier versions made holds nothing else of ours.
+  fs::remove(formerFolder, error);
 }
 
 std::string SettingsMenu::RememberedPath() const {

@@ -53,6 +53,8 @@ class SettingsMenu {
 
  private:
   void Apply(const SettingsProfile& profile);
+  // Moves the remembered settings of an earlier version to path, once.
+  void TakeOverFormerFile(const std::string& path);
 
   WindowSystem& windowSystem_;
   SettingsPanel& panel_;

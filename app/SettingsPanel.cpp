@@ -170,7 +170,7 @@ void SettingsPanel::ShowPreampValues() {
   window.SetText(ids::kLowpassFreq, FormatFrequency(settings_.lowpassFreq));
 }
 
-void SettingsPanel::UpdatePanelEnabling() {
+void SettingsPanel::UpdatePanelEnabling() const {
   DialogWindow& window = *window_;
   const bool predefined = mode_ == PreampMode::Predefined;
   window.Enable(ids::kPresetList, predefined);
@@ -271,7 +271,7 @@ bool SettingsPanel::OnControlEvent(int id, ControlEvent event) {
   return false;
 }
 
-void SettingsPanel::ReadFrequencies(FilterSettings& target) {
+bool SettingsPanel::ReadFrequencies(FilterSettings& target) {
   const DialogWindow& window = *window_;
   const FrequencyReading reading = ReadFrequencyTexts(
       window.Text(ids::kHighpassFreq), window.Text(ids::kLowpassFreq), window.Text(ids::kSeparatorFreq));
@@ -287,6 +287,7 @@ void SettingsPanel::ReadFrequencies(FilterSettings& target) {
   target.highpassFreq = reading.highpass;
   target.lowpassFreq = reading.lowpass;
   target.separatorFreq = reading.separator;
+  return !(reading.badHighpass || reading.badLowpass || reading.badSeparator);
 }
 
 FilterSettings SettingsPanel::CurrentSettings() const {

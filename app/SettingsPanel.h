@@ -29,10 +29,10 @@ class SettingsPanel {
   void LoadPresetValues();
   // Shows the preamplifier settings in the arbitrary controls.
   void ShowPreampValues();
-  void UpdatePanelEnabling();
+  void UpdatePanelEnabling() const;
   // Reads the three frequency boxes into settings, with a message and a default
-  // for each bad one.
-  void ReadFrequencies(FilterSettings& target);
+  // for each bad one; false when one was bad (nothing may be converted then).
+  bool ReadFrequencies(FilterSettings& target);
   // The settings a conversion would use now: the panel's values with the three
   // frequency boxes read as ReadFrequencies reads them, but without its messages.
   FilterSettings CurrentSettings() const;

@@ -66,7 +66,27 @@ std::string StartHelpText() {
          "                       is 0 when they loaded and 1 when they did not\n"
          "  --                   every argument after it is a FILE\n"
          "\n"
-         "Qt's own options, such as -platform offscreen, are accepted as well.\n";
+         "Qt's own options, such as -platform offscreen, are accepted as well.\n"
+         "\n"
+         "Exit status:\n"
+         "  0    the window was closed; with --exit-after-load, the FILEs loaded\n"
+         "  1    with --exit-after-load, the FILEs did not load (the reason is written\n"
+         "       to standard error instead of a message box)\n"
+         "  2    the command line was wrong\n"
+         "\n"
+         "Files:\n"
+         "  $XDG_CONFIG_HOME/zentrel/settings.json (~/.config/zentrel/settings.json)\n"
+         "       the settings the window had when it was last closed, restored at the\n"
+         "       next start; \"Reset Settings\" in the window's menu returns to the\n"
+         "       defaults (on Windows: %APPDATA%\\Zentrel\\settings.json)\n"
+         "  NAME-aligned.kdr, NAME-aligned.json\n"
+         "       the aligned recording and its record, beside the recording NAME.kdr\n"
+         "\n"
+         "Examples:\n"
+         "  zentrel day1/rec.kdr\n"
+         "       opens the window with rec.kdr loaded\n"
+         "  zentrel -platform offscreen --exit-after-load rec.kdr\n"
+         "       checks that an installation loads rec.kdr, with no display\n";
 }
 
 std::string StartVersionText() { return std::string("zentrel ") + ZENTREL_VERSION + "\n"; }

@@ -151,6 +151,9 @@ class WindowSystem {
   // The folder for this user's remembered settings (it may not exist yet); empty
   // when the platform has none.
   virtual std::string ConfigFolder() = 0;
+  // Where earlier versions remembered the settings: a file found there, and none
+  // in ConfigFolder, is moved over once. Empty when there is no such place.
+  virtual std::string FormerConfigFolder() { return {}; }
   // The busy cursor shows while raises outnumber lowers.
   virtual void RaiseBusyCursor() = 0;
   virtual void LowerBusyCursor() = 0;

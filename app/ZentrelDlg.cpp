@@ -3,6 +3,7 @@
 
 #include "app/ControlIds.h"
 #include "app/SelectChannelsDialog.h"
+#include "app/UnattendedWindowSystem.h"
 #include "app/WindowTemplates.h"
 
 namespace zentrel::app {
@@ -105,6 +106,11 @@ void ZentrelDlg::OnSystemCommand(int command) {
     OnAbout();
     return;
   }
+  // A running conversion or batch keeps the settings it started with; saving
+  // them changes nothing and stays possible.
+  if (progress_.Locked() && (command & ~0xF) != ids::kSaveSettingsCommand) {
+    return;
+  }
   if (settingsMenu_.OnCommand(command)) {
     UpdateRecordRequest(converter_.Settings());
   }
@@ -148,16 +154,21 @@ void ZentrelDlg::BeginBusy() { windowSystem_.RaiseBusyCursor(); }
 
 void ZentrelDlg::EndBusy() { windowSystem_.LowerBusyCursor(); }
 
-void ZentrelDlg::ReadFrequencies(FilterSettings& settings) {
-  panel_.ReadFrequencies(settings);
+bool ZentrelDlg::ReadFrequencies(FilterSettings& settings) {
+  if (!panel_.ReadFrequencies(settings)) {
+    return false;
+  }
   // The conversion's record carries the profile of the settings just read.
   UpdateRecordRequest(settings);
+  return true;
 }
 
 int ZentrelApp::InitInstance() {
-  ZentrelDlg window(windowSystem_);
+  UnattendedWindowSystem unattended(windowSystem_, unattendedMessages_);
+  WindowSystem& windowSystem = start_.exitAfterLoad ? unattended : windowSystem_;
+  ZentrelDlg window(windowSystem);
   window.SetStartFiles(start_.files, start_.exitAfterLoad);
-  windowSystem_.RunModal(MainWindowTemplate(), window, nullptr);  // its result is not used
+  windowSystem.RunModal(MainWindowTemplate(), window, nullptr);  // its result is not used
   if (start_.exitAfterLoad) {
     return window.StartFilesResult() == 0 ? 0 : 1;
   }

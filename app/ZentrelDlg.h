@@ -3,6 +3,8 @@
 // and reports a running conversion through the status line and progress bar.
 #pragma once
 
+#include <iostream>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,7 +52,7 @@ class ZentrelDlg : public DialogHandler, public ConversionFeedback {
   void PumpMessages() override;
   void BeginBusy() override;
   void EndBusy() override;
-  void ReadFrequencies(FilterSettings& settings) override;
+  bool ReadFrequencies(FilterSettings& settings) override;
 
   // Files to load as soon as the window shows, as if chosen with "Load File...";
   // with closeAfterwards the window then closes itself.
@@ -95,8 +97,11 @@ class ZentrelDlg : public DialogHandler, public ConversionFeedback {
 // The application: runs the main window modally; the program ends with it.
 class ZentrelApp {
  public:
-  explicit ZentrelApp(WindowSystem& windowSystem, StartRequest start = {})
-      : windowSystem_(windowSystem), start_(std::move(start)) {}
+  // With exitAfterLoad, messages go to unattendedMessages (standard error)
+  // instead of boxes that would wait for a click.
+  explicit ZentrelApp(WindowSystem& windowSystem, StartRequest start = {},
+                      std::ostream& unattendedMessages = std::cerr)
+      : windowSystem_(windowSystem), start_(std::move(start)), unattendedMessages_(unattendedMessages) {}
   // Returns the program's exit status once the main window has ended: 0, or with
   // exitAfterLoad 1 when the start files did not load.
   int InitInstance();
@@ -104,6 +109,7 @@ class ZentrelApp {
  private:
   WindowSystem& windowSystem_;
   StartRequest start_;
+  std::ostream& unattendedMessages_;
 };
 
 }  // namespace zentrel::app

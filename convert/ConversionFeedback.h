@@ -23,9 +23,14 @@ class ConversionFeedback : public MessageSink {
   virtual void BeginBusy() {}
   virtual void EndBusy() {}
   // Called once per conversion before the filter chain is checked: the window
-  // reads its three frequency boxes into settings here (and may show a message
-  // and substitute a default). The command line has nothing to read.
-  virtual void ReadFrequencies(FilterSettings& settings) { (void)settings; }
+  // reads its three frequency boxes into settings here. False when a text is
+  // bad: the window has said so, and the conversion stops without a further
+  // message rather than go on with a value the user did not type. The command
+  // line has nothing to read.
+  virtual bool ReadFrequencies(FilterSettings& settings) {
+    (void)settings;
+    return true;
+  }
 };
 
 // Holds the busy cursor for its own lifetime.

@@ -301,7 +301,9 @@ bool ConversionJob::ReportBlockOrderProblem() {
 }
 
 bool ConversionJob::ConfigureChain() {
-  feedback_.ReadFrequencies(request_.settings);
+  if (!feedback_.ReadFrequencies(request_.settings)) {
+    return false;
+  }
   if (request_.chainConfigured && request_.chain.SlowRate() == state_.slowRate) {
     return true;
   }

@@ -33,7 +33,7 @@ class WarningLog : public ConversionFeedback {
   void PumpMessages() override { feedback_.PumpMessages(); }
   void BeginBusy() override { feedback_.BeginBusy(); }
   void EndBusy() override { feedback_.EndBusy(); }
-  void ReadFrequencies(FilterSettings& settings) override { feedback_.ReadFrequencies(settings); }
+  bool ReadFrequencies(FilterSettings& settings) override { return feedback_.ReadFrequencies(settings); }
 
   std::vector<std::string> messages;
 

@@ -13,6 +13,7 @@
 #include <QLogValueAxis>
 #include <QPen>
 #include <QPointF>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTabWidget>
@@ -20,6 +21,8 @@
 #include <QValueAxis>
 #include <QVBoxLayout>
 #include <cmath>
+
+#include "app/WindowPlacement.h"
 
 namespace zentrel::app {
 
@@ -227,6 +230,17 @@ QWidget* QtResponseWindow::BuildPreviewTab() {
 }
 
 void QtResponseWindow::Show() {
+  // The first time, beside the main window on its screen; afterwards where the
+  // user left it.
+  if (!placed_ && parentWidget() != nullptr) {
+    placed_ = true;
+    const QWidget* owner = parentWidget()->window();
+    const QRect frame = owner->frameGeometry();
+    const QRect area = owner->screen()->availableGeometry();
+    const ScreenPoint corner = PlaceBeside({frame.x(), frame.y(), frame.width(), frame.height()}, width(), height(),
+                                           {area.x(), area.y(), area.width(), area.height()});
+    move(corner.x, corner.y);
+  }
   show();
   raise();
   activateWindow();

@@ -54,6 +54,7 @@ class QtResponseWindow : public QWidget, public ResponseView {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  bool placed_ = false;
   QWidget* BuildResponseTab();
   QWidget* BuildPreviewTab();
 

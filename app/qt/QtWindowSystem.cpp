@@ -181,7 +181,21 @@ FileOpenResult QtWindowSystem::SaveFile(const FileSaveRequest& request) {
   return result;
 }
 
+// The platform's convention: $XDG_CONFIG_HOME/zentrel (~/.config/zentrel), or
+// %APPDATA%\Zentrel on Windows.
 std::string QtWindowSystem::ConfigFolder() {
+#ifdef Q_OS_WIN
+  const QString base = qEnvironmentVariable("APPDATA");
+  return base.isEmpty() ? std::string() : EnginePath(base + QStringLiteral("/Zentrel"));
+#else
+  const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  return base.isEmpty() ? std::string() : EnginePath(base + QStringLiteral("/zentrel"));
+#endif
+}
+
+// Earlier versions used the folder Qt derives from the organisation and
+// application names (the settings key the program is known by).
+std::string QtWindowSystem::FormerConfigFolder() {
   return EnginePath(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
 }
 

@@ -29,6 +29,7 @@ class QtWindowSystem : public WindowSystem {
   FileOpenResult SaveFile(const FileSaveRequest& request) override;
   // QStandardPaths::AppConfigLocation.
   std::string ConfigFolder() override;
+  std::string FormerConfigFolder() override;
   void RaiseBusyCursor() override;
   void LowerBusyCursor() override;
   void PumpEvents() override;

@@ -1,6 +1,8 @@
 // The scripted window system: control state, user actions and modal runs.
 #include "tests/app/FakeWindowSystem.h"
 
+#include "app/FileLoader.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -373,6 +375,10 @@ FileOpenResult FakeWindowSystem::OpenFiles(const FileOpenRequest& request) {
   }
   FileOpenResult answer = fileAnswers.front();
   fileAnswers.pop_front();
+  // As the real dialog: a choice whose names do not fit the buffer fails.
+  if (!SelectionFitsNameBuffer(answer.paths, request.nameBufferSize)) {
+    return {};
+  }
   return answer;
 }
 

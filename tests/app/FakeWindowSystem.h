@@ -177,6 +177,7 @@ class FakeWindowSystem : public WindowSystem {
   FileOpenResult OpenFiles(const FileOpenRequest& request) override;
   FileOpenResult SaveFile(const FileSaveRequest& request) override;
   std::string ConfigFolder() override { return configFolder; }
+  std::string FormerConfigFolder() override { return formerConfigFolder; }
   void RaiseBusyCursor() override;
   void LowerBusyCursor() override;
   void PumpEvents() override;
@@ -195,6 +196,8 @@ class FakeWindowSystem : public WindowSystem {
   std::deque<FileOpenResult> saveAnswers;
   // The user's configuration folder; empty (the default) remembers nothing.
   std::string configFolder;
+  // Where earlier versions remembered them; empty (the default) for none.
+  std::string formerConfigFolder;
   std::deque<MessageAnswer> questionAnswers;
   // Called at each pump, with the main window (to act during long work).
   std::function<void(FakeWindow&)> onPump;

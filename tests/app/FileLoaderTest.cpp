@@ -25,6 +25,12 @@ constexpr const char* kNoFile = "(no file loaded)";
 const std::vector<int> kLockedControls{ids::kLoadFile,    ids::kSelectChannels,       ids::kConvertAndSave,
                                        ids::kHeadstageDC, ids::kHeadstageStandardAC, ids::kHeadstageVlsiAC,
                                        ids::kPresetList};
+// Every settings control of the panel besides the headstage radios and the list.
+const std::vector<int> kSettingsControls{ids::kPredefinedMode,  ids::kArbitraryMode,   ids::kHighpassType,
+                                         ids::kHighpassPoles,   ids::kHighpassFreq,    ids::kLowpassType,
+                                         ids::kLowpassPoles,    ids::kLowpassFreq,     ids::kBreakoutBoard,
+                                         ids::kSeparatorEnable, ids::kSeparatorType,   ids::kSeparatorPoles,
+                                         ids::kSeparatorFreq};
 
 std::string Written(const std::string& output) { return "Output file written as " + output + "."; }
 
@@ -131,10 +137,10 @@ TEST_F(FileLoaderTest, ConvertAndSaveWritesTheOutputAndReportsIt) {
     for (int id : kLockedControls) {
       EXPECT_FALSE(w.IsEnabled(id)) << "control " << id << " during the conversion";
     }
-    // The settings outside the locked set stay usable.
-    EXPECT_TRUE(w.IsEnabled(ids::kBreakoutBoard));
-    EXPECT_TRUE(w.IsEnabled(ids::kArbitraryMode));
-    EXPECT_TRUE(w.IsEnabled(ids::kHighpassFreq));
+    // The settings are locked as well.
+    for (int id : kSettingsControls) {
+      EXPECT_FALSE(w.IsEnabled(id)) << "control " << id << " during the conversion";
+    }
     EXPECT_GE(system.busy, 1);
     EXPECT_EQ(w.Text(ids::kFileLabel), "one.kdr");
     ++pumpsWhileLocked;
@@ -199,40 +205,89 @@ TEST_F(FileLoaderTest, TheChainIsConfiguredAgainOnlyAfterASettingsChange) {
   }
 }
 
-TEST_F(FileLoaderTest, ASettingChangedDuringAConversionAppliesFromTheNextOne) {
-  const std::string path = Standard("during.kdr");
-  system.fileAnswers.push_back(OneFile(path));
-  ASSERT_TRUE(window->Click(ids::kLoadFile));
-  bool clicked = false;
-  system.onPump = [&](FakeWindow& w) {
-    if (!clicked) {
-      clicked = true;
-      EXPECT_FALSE(w.Click(ids::kHeadstageVlsiAC));  // locked
-      EXPECT_TRUE(w.Click(ids::kBreakoutBoard));
+// While a conversion or a batch runs, no setting can change: every settings
+// control is disabled and the menu's settings commands are refused, so that every
+// file of a batch is converted with the settings it started with. Afterwards
+// the panel's own enabling returns.
+TEST_F(FileLoaderTest, NoSettingCanChangeWhileAConversionOrBatchRuns) {
+  const std::string first = Standard("a.kdr");
+  const std::string second = Standard("b.kdr");
+  ASSERT_TRUE(window->Click(ids::kArbitraryMode));
+  ASSERT_TRUE(window->Click(ids::kSeparatorEnable));
+  const FilterSettings before = dlg.Conversion().Settings();
+  for (const bool batch : {false, true}) {
+    SCOPED_TRACE(batch ? "batch" : "one file");
+    system.messages.clear();
+    if (batch) {
+      system.fileAnswers.push_back(Files({first, second}));
+      system.questionAnswers.push_back(MessageAnswer::Yes);
+    } else {
+      system.fileAnswers.push_back(OneFile(first));
+      ASSERT_TRUE(window->Click(ids::kLoadFile));
     }
-  };
-  ASSERT_TRUE(window->Click(ids::kConvertAndSave));
-  system.onPump = nullptr;
-  ASSERT_TRUE(clicked);
-  EXPECT_FALSE(dlg.Conversion().FilterChainConfigured());
-  EXPECT_TRUE(dlg.Conversion().Settings().breakoutBoard);
-  EXPECT_EQ(dlg.Conversion().Settings().headstageCoupling, HeadstageCoupling::DC);
-  ASSERT_TRUE(window->Click(ids::kConvertAndSave));
-  EXPECT_EQ(StatusCount("Initializing filters..."), 2);
+    int pumps = 0;
+    system.onPump = [&](FakeWindow& w) {
+      ++pumps;
+      for (int id : kSettingsControls) {
+        EXPECT_FALSE(w.IsEnabled(id)) << "control " << id;
+      }
+      EXPECT_FALSE(w.Click(ids::kBreakoutBoard));
+      EXPECT_FALSE(w.Type(ids::kSeparatorFreq, "100"));
+      const std::size_t dialogs = system.fileRequests.size();
+      w.SystemCommand(ids::kLoadSettingsCommand);
+      w.SystemCommand(ids::kResetSettingsCommand);
+      w.SystemCommand(ids::kWriteRecordsCommand);
+      EXPECT_EQ(system.fileRequests.size(), dialogs);
+    };
+    ASSERT_TRUE(window->Click(batch ? ids::kLoadFile : ids::kConvertAndSave));
+    system.onPump = nullptr;
+    EXPECT_GT(pumps, 0);
+    EXPECT_EQ(system.MessageTexts().back(), batch ? "2 of 2 files were processed successfully."
+                                                  : Written(folder.Path("a-aligned.kdr")));
+    EXPECT_EQ(dlg.Conversion().Settings().breakoutBoard, before.breakoutBoard);
+    EXPECT_EQ(dlg.Conversion().Settings().separatorFreq, before.separatorFreq);
+    EXPECT_TRUE(dlg.Profiles().WriteRecords());
+    // Arbitrary mode with the separator on: all but the preset list usable again.
+    EXPECT_FALSE(window->IsEnabled(ids::kPresetList));
+    for (int id : kSettingsControls) {
+      EXPECT_TRUE(window->IsEnabled(id)) << "control " << id;
+    }
+  }
 }
 
-TEST_F(FileLoaderTest, ABadFrequencyTextIsReportedAndTheConversionGoesOn) {
+// A bad frequency text is reported and nothing is converted, not one file of a
+// batch: the output would carry a value the user never typed. The text stays for
+// the user to correct; once corrected, the conversion runs.
+TEST_F(FileLoaderTest, ABadFrequencyTextIsReportedAndNothingIsConverted) {
   const std::string path = Standard("badfreq.kdr");
+  const std::string other = Standard("other.kdr");
+  const std::string bad = "Bad highpass frequency, please correct and retry!";
   system.fileAnswers.push_back(OneFile(path));
   ASSERT_TRUE(window->Click(ids::kLoadFile));
   ASSERT_TRUE(window->Click(ids::kArbitraryMode));
   ASSERT_TRUE(window->Type(ids::kHighpassFreq, "0.001"));
   ASSERT_TRUE(window->Click(ids::kConvertAndSave));
-  EXPECT_EQ(system.MessageTexts(),
-            (std::vector<std::string>{"Bad highpass frequency, please correct and retry!",
-                                      Written(folder.Path("badfreq-aligned.kdr"))}));
-  EXPECT_EQ(dlg.Conversion().Settings().highpassFreq, 0.5);
+  EXPECT_EQ(system.MessageTexts(), (std::vector<std::string>{bad}));
+  EXPECT_FALSE(testing::FileExists(folder.Path("badfreq-aligned.kdr")));
   EXPECT_EQ(window->Text(ids::kHighpassFreq), "0.001");
+  EXPECT_TRUE(window->IsEnabled(ids::kConvertAndSave));
+
+  system.messages.clear();
+  system.fileAnswers.push_back(Files({path, other}));
+  system.questionAnswers.push_back(MessageAnswer::Yes);
+  ASSERT_TRUE(window->Click(ids::kLoadFile));
+  EXPECT_EQ(system.MessageTexts(), (std::vector<std::string>{"Batch-process 2 files?", bad}));
+  EXPECT_FALSE(testing::FileExists(folder.Path("badfreq-aligned.kdr")));
+  EXPECT_FALSE(testing::FileExists(folder.Path("other-aligned.kdr")));
+  EXPECT_TRUE(window->IsEnabled(ids::kLoadFile));
+
+  system.messages.clear();
+  system.fileAnswers.push_back(OneFile(path));
+  ASSERT_TRUE(window->Click(ids::kLoadFile));
+  ASSERT_TRUE(window->Type(ids::kHighpassFreq, "0.1"));
+  ASSERT_TRUE(window->Click(ids::kConvertAndSave));
+  EXPECT_EQ(system.MessageTexts(), (std::vector<std::string>{Written(folder.Path("badfreq-aligned.kdr"))}));
+  EXPECT_EQ(dlg.Conversion().Settings().highpassFreq, 0.1);
 }
 
 TEST_F(FileLoaderTest, ABatchConvertsEveryFileAndCountsTheSuccesses) {

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "app/ControlIds.h"
+#include "app/WindowPlacement.h"
 #include "app/WindowTemplates.h"
 #include "app/ZentrelDlg.h"
 #include "app/qt/QtDialog.h"
@@ -95,6 +97,13 @@ TEST(QtResponseWindowTest, FollowsTheMainWindowAndPreviewsTheLoadedFile) {
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->isWindow());
+    // Beside the main window on its screen, not on top of it at 0,0.
+    const QRect owner = main.frameGeometry();
+    const QRect area = main.screen()->availableGeometry();
+    const ScreenPoint beside = PlaceBeside({owner.x(), owner.y(), owner.width(), owner.height()}, window->width(),
+                                           window->height(), {area.x(), area.y(), area.width(), area.height()});
+    EXPECT_EQ(window->pos(), QPoint(beside.x, beside.y));
+    EXPECT_TRUE(area.contains(window->pos()));
     EXPECT_EQ(window->windowModality(), Qt::NonModal);
     EXPECT_EQ(window->windowTitle().toStdString(), "Filter Response");
     EXPECT_EQ(window->Note()->text().toStdString(), "Slow rate of the loaded file: 1000 Hz");

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -73,8 +74,9 @@ class SettingsMenuTest : public ::testing::Test {
  protected:
   // A window as it starts with the configuration folder given (empty: none).
   struct Window {
-    explicit Window(const std::string& config) : dlg(system) {
+    explicit Window(const std::string& config, const std::string& former = "") : dlg(system) {
       system.configFolder = config;
+      system.formerConfigFolder = former;
       window = &system.Show(MainWindowTemplate(), dlg);
     }
     FakeWindowSystem system;
@@ -292,6 +294,39 @@ TEST_F(SettingsMenuTest, TheLastSettingsAreRememberedAndRestoredAtTheNextStart) 
   Window plain("");
   EXPECT_EQ(PanelState(*next.window), PanelState(*plain.window));
   EXPECT_TRUE(next.window->Command(ids::kWriteRecordsCommand).checked);
+}
+
+// Settings remembered where earlier versions kept them are moved to the current
+// place once; a file already at the current place wins and the old one is left.
+TEST_F(SettingsMenuTest, SettingsRememberedAtTheFormerPlaceAreTakenOverOnce) {
+  const std::string config = folder.Path("xdg/zentrel");
+  const std::string former = folder.Path("old/Local AppWizard-Generated Applications/Zentrel");
+  std::filesystem::create_directories(former);
+  {
+    Window earlier(former);
+    earlier.window->Click(ids::kBreakoutBoard);
+    earlier.window->PressEscape();
+  }
+  ASSERT_TRUE(testing::FileExists(former + "/settings.json"));
+  const std::string kept = ReadText(former + "/settings.json");
+  {
+    Window w(config, former);
+    EXPECT_TRUE(w.system.messages.empty());
+    EXPECT_TRUE(w.dlg.Conversion().Settings().breakoutBoard);
+    EXPECT_EQ(ReadText(config + "/settings.json"), kept);
+    EXPECT_FALSE(testing::FileExists(former + "/settings.json"));
+    EXPECT_FALSE(std::filesystem::exists(former));
+    w.window->Click(ids::kBreakoutBoard);
+    w.window->PressEscape();
+  }
+  // A former file that reappears does not replace the current one.
+  std::filesystem::create_directories(former);
+  {
+    std::ofstream(former + "/settings.json") << kept;
+  }
+  Window later(config, former);
+  EXPECT_FALSE(later.dlg.Conversion().Settings().breakoutBoard);
+  EXPECT_TRUE(testing::FileExists(former + "/settings.json"));
 }
 
 TEST_F(SettingsMenuTest, ADamagedRememberedFileIsReportedAndTheWindowStartsWithTheDefaults) {

@@ -399,7 +399,7 @@ TEST_F(SettingsPanelTest, ReadFrequenciesChecksEachBoxAndFallsBack) {
     window->SetText(ids::kSeparatorFreq, c.separator);
     FilterSettings read = host.settings;
     read.highpassFreq = read.lowpassFreq = read.separatorFreq = -123.0;
-    host.panel.ReadFrequencies(read);
+    EXPECT_EQ(host.panel.ReadFrequencies(read), c.messages.empty());
     EXPECT_EQ(read.highpassFreq, c.highpassFreq);
     EXPECT_EQ(read.lowpassFreq, c.lowpassFreq);
     EXPECT_EQ(read.separatorFreq, c.separatorFreq);
@@ -419,7 +419,7 @@ TEST_F(SettingsPanelTest, ABadSeparatorTextIsReportedWhileTheSeparatorIsOffAndEv
   window->SetText(ids::kSeparatorFreq, "1e999");
   for (int run = 0; run < 2; ++run) {
     FilterSettings read = host.settings;
-    host.panel.ReadFrequencies(read);
+    EXPECT_FALSE(host.panel.ReadFrequencies(read));
     EXPECT_EQ(read.separatorFreq, 200.0);
   }
   EXPECT_EQ(system.MessageTexts(), (std::vector<std::string>(2, "Bad lowpass frequency, please correct and retry!")));

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -237,11 +238,14 @@ TEST_F(StartFilesTest, ExitAfterLoadClosesTheWindowAndReportsWhetherTheFilesLoad
     const char* name;
     std::vector<std::string> files;
     int status;
-    std::vector<std::string> messages;
+    std::string errors;
   };
+  // Nobody watches: messages go to standard error instead of a box waiting for
+  // a click, and the batch question is answered No.
   const Case cases[] = {
-      {"loaded", {good}, 0, {}},
-      {"not loaded", {folder.Path("missing.kdr")}, 1, {"Can't open KDR file!"}},
+      {"loaded", {good}, 0, ""},
+      {"not loaded", {folder.Path("missing.kdr")}, 1, "zentrel: Can't open KDR file!\n"},
+      {"several", {good, good}, 0, "zentrel: Batch-process 2 files? No (--exit-after-load answers no question).\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -252,11 +256,14 @@ TEST_F(StartFilesTest, ExitAfterLoadClosesTheWindowAndReportsWhetherTheFilesLoad
     int closeRequests = -1;
     system.dialogScripts[ids::kMainDialog].push_back(
         [&](FakeWindow& window) { closeRequests = window.closeRequests; });
-    ZentrelApp app(system, start);
+    std::ostringstream errors;
+    ZentrelApp app(system, start, errors);
     EXPECT_EQ(app.InitInstance(), c.status);
     EXPECT_EQ(closeRequests, 1);
-    EXPECT_EQ(system.MessageTexts(), c.messages);
+    EXPECT_TRUE(system.messages.empty());
+    EXPECT_EQ(errors.str(), c.errors);
   }
+  EXPECT_FALSE(testing::FileExists(folder.Path("good-aligned.kdr")));
 }
 
 TEST_F(StartFilesTest, WithoutStartFilesTheWindowStartsEmpty) {

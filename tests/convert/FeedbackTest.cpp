@@ -131,6 +131,19 @@ TEST(Feedback, FrequenciesReadByTheWindowAreUsed) {
   EXPECT_NE(aligned, ModelAligned(FilterSettings{}, 1000, channel9));
 }
 
+// A bad frequency text, reported by the window, stops the conversion: no output
+// takes the output's name and nothing more is said.
+TEST(Feedback, UnusableFrequenciesStopTheConversionWithoutAnOutput) {
+  ScratchFolder folder;
+  const std::string input = TwoChannelFile(folder);
+  RecordingFeedback feedback;
+  feedback.frequenciesUsable = false;
+  Converter converter(feedback);
+  EXPECT_EQ(LoadAndConvert(converter, input), -1);
+  EXPECT_TRUE(feedback.messages.empty());
+  EXPECT_FALSE(std::filesystem::exists(converter.OutputPath()));
+}
+
 // Positions during the gather pass: the read percentage each time it grows, each
 // followed by a message-pumping point; then 1, and per channel 1, 95 and the
 // writer's count.

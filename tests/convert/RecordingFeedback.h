@@ -43,11 +43,12 @@ class RecordingFeedback : public ConversionFeedback {
     events.push_back({Kind::EndBusy, {}});
     --busyDepth;
   }
-  void ReadFrequencies(FilterSettings& settings) override {
+  bool ReadFrequencies(FilterSettings& settings) override {
     events.push_back({Kind::ReadFrequencies, {}});
     if (onReadFrequencies) {
       onReadFrequencies(settings);
     }
+    return frequenciesUsable;
   }
 
   void Clear() {
@@ -66,6 +67,8 @@ class RecordingFeedback : public ConversionFeedback {
   int busyDepth = 0;
   // What the window would read from its frequency boxes; nothing when unset.
   std::function<void(FilterSettings&)> onReadFrequencies;
+  // What ReadFrequencies answers: false as after a bad frequency text.
+  bool frequenciesUsable = true;
 };
 
 }  // namespace zentrel::test
