@@ -9,6 +9,7 @@
 #pragma GCC diagnostic pop
 
 #include "cli/FileList.h"
+#include "cli/HelpFormat.h"
 #include "cli/OutputPlacement.h"
 #include "cli/ResponseTable.h"
 #include "convert/PreampPresets.h"
@@ -27,6 +28,44 @@ constexpr const char* kDescription =
     "(field potential) channels of KDR recordings. Each FILE is converted with the same "
     "settings into FILE-aligned.kdr (the last four characters of FILE replaced); the "
     "input is never changed.";
+
+// The help's last sections, after the options.
+constexpr const char* kClosingSections =
+    "\n"
+    "Exit status:\n"
+    "  0    every FILE was converted (or skipped as already converted); with --check,\n"
+    "       the record, its input and its output all match\n"
+    "  1    at least one FILE could not be converted (each said why); with --check,\n"
+    "       something differs\n"
+    "  2    the command line was wrong, or with --check the record could not be read\n"
+    "  130, 143, 129\n"
+    "       stopped by Ctrl+C (SIGINT), SIGTERM or SIGHUP (128 plus the signal's\n"
+    "       number); the file being converted is left as it was before the run\n"
+    "\n"
+    "Files:\n"
+    "  NAME-aligned.kdr\n"
+    "       the aligned recording, beside its input (or in --output-dir)\n"
+    "  NAME-aligned.json\n"
+    "       its record: the input's and the output's size and hash, the settings\n"
+    "       and the filter stages, for --check and --skip-existing\n"
+    "  settings profiles\n"
+    "       JSON files written by --save-settings or the window's \"Save\n"
+    "       Settings...\", read by --settings\n"
+    "\n"
+    "Examples:\n"
+    "  kdr-align rec.kdr\n"
+    "       converts rec.kdr into rec-aligned.kdr with the default settings\n"
+    "  kdr-align --preset 3 --channels 1-4 day1/*.kdr\n"
+    "       converts channels 1 to 4 of every recording of day1 with preset 3\n"
+    "  kdr-align --highpass butterworth:2:0.5 --save-settings rig.json\n"
+    "       writes a profile of the rig's settings, converting nothing\n"
+    "  find /data -name '*.kdr' -print0 | kdr-align --settings rig.json --null\n"
+    "  --files-from - --skip-existing\n"
+    "       converts every recording below /data that is not converted yet\n"
+    "  kdr-align --check rec-aligned.json\n"
+    "       checks that rec-aligned.kdr is what its record says\n"
+    "  kdr-align --response --settings rig.json --rate 1000\n"
+    "       prints the chain's gain and delay, for a methods section\n";
 
 int UsageError(std::ostream& err, const std::string& message) {
   err << "kdr-align: " << message << "\nRun with --help for more information.\n";
@@ -48,14 +87,15 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
   // /data/day1.kdr for a /option.
   app.allow_windows_style_options(false);
   app.set_version_flag("--version", std::string("kdr-align ") + ZENTREL_VERSION);
+  UsePlainHelp(app, kClosingSections);
 
   AlignRequest request;
   std::string highpass, lowpass, separator, headstage, channels, output;
   bool listPresets = false;
   app.add_option("--preset", request.chain.preset,
-                 "preamp preset, its position 0..11 in the preset list (see --list-presets)")
+                 "preamp preset, its position 0..11 in the preset list (see --list-presets); default 0")
       ->check(CLI::Range(0, kPreampPresetCount - 1))
-      ->default_str("0");
+      ->option_text("N");
   app.add_option("--highpass", highpass,
                  "arbitrary preamp highpass, replacing the preset's: T = none, butterworth, "
                  "bessel or elliptic, P = 1, 2 or 4 poles, F = corner in Hz (at least 0.0249)")
@@ -81,7 +121,7 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
                  "slow channels to align, numbered from 1, e.g. 1,3,5-8; default: every slow "
                  "channel of at most " + std::to_string(kHighestAlignedRate) + " Hz")
       ->type_name("LIST");
-  app.add_option("-o,--output", output, "output path, with exactly one FILE")->type_name("PATH");
+  app.add_option("-o,--output", output, "output path, with exactly one FILE (not with --output-dir)")->type_name("PATH");
   std::string filesFrom, outputDir;
   bool nulSeparated = false;
   CLI::Option* filesFromOption =
@@ -102,14 +142,15 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
                "input (size and hash) and these settings; anything else is converted again, so a stopped "
                "batch started again finishes the rest");
   app.add_option("--parallel-files", request.parallelFiles,
-                 "converts N files at once (default 1), each file's messages shown together and in list "
+                 "converts N files at once, 1 to 256 (default 1), each file's messages shown together and in list "
                  "order; without --jobs the cores are shared among them")
       ->check(CLI::Range(1, 256))
-      ->type_name("N");
+      ->option_text("N");
   app.add_flag("-q,--quiet", request.quiet, "no progress display");
-  app.add_option("-j,--jobs", request.jobs, "threads that align channels side by side (default: one per core)")
+  app.add_option("-j,--jobs", request.jobs,
+                 "threads that align channels side by side, 1 to 1024 (default: one per core)")
       ->check(CLI::Range(1, 1024))
-      ->type_name("N");
+      ->option_text("N");
   std::string settingsFile, saveSettingsFile;
   app.add_option("--settings", settingsFile,
                  "starts from the settings profile FILE (a JSON file written by --save-settings or by "
@@ -141,7 +182,7 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
                      std::to_string(kHighestAlignedRate) + " (default 1000)")
       ->check(CLI::Range(kLowestAlignedRate, kHighestAlignedRate))
       ->needs(responseFlag)
-      ->type_name("HZ");
+      ->option_text("HZ");
   app.add_option("FILE", request.files, "KDR recordings to convert")->type_name("");
 
   std::vector<const char*> argv{"kdr-align"};

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <fstream>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -63,7 +64,49 @@ TEST(Programs, EachPrintsItsHelpWithoutADisplay) {
     EXPECT_EQ(output.status, 0);
     EXPECT_NE(output.text.find("Usage:"), std::string::npos) << output.text;
     EXPECT_NE(output.text.find("--version"), std::string::npos) << output.text;
+    // In plain words, with the sections the manual page is made from.
+    EXPECT_NE(output.text.find("\nExit status:\n"), std::string::npos) << output.text;
+    EXPECT_NE(output.text.find("\nExamples:\n"), std::string::npos) << output.text;
+    for (const char* notation : {" INT", ":INT", " FLOAT", " TEXT", "Excludes:", "Needs:", " in ["}) {
+      EXPECT_EQ(output.text.find(notation), std::string::npos) << notation << " in\n" << output.text;
+    }
   }
+}
+
+// kdr-align's completion in a bash without the bash-completion package (whose
+// helpers it uses when they are loaded): Tab completes without an error.
+TEST(Programs, TheCompletionWorksWithoutTheBashCompletionPackage) {
+  char folder[] = "/tmp/zentrel-completion-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  RunShell(std::string("touch ") + folder + "/rec.kdr " + folder + "/notes.txt");
+  struct Case {
+    const char* words;  // the words typed, the last one being completed
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"--heads", "--headstage\n"},
+      {"--headstage v", "vlsi\n"},
+      {"--preset 1", "1\n10\n11\n"},
+      {"r", "rec.kdr\n"},
+      {"--settings n", "notes.txt\n"},
+  };
+  const std::string script = std::string(folder) + "/complete.sh";
+  {
+    std::ofstream out(script);
+    out << "cd \"$(dirname \"$0\")\"\n"
+        << "source " << COMPLETION_PATH << "\n"
+        << "COMP_WORDS=(kdr-align $1)\n"
+        << "COMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n"
+        << "_kdr_align " << KDR_ALIGN_PATH << " \"${COMP_WORDS[COMP_CWORD]}\" \"${COMP_WORDS[COMP_CWORD - 1]}\"\n"
+        << "printf '%s\\n' \"${COMPREPLY[@]}\" | sort\n";
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words);
+    const Output output = RunShell("bash --norc --noprofile " + script + " '" + c.words + "'");
+    EXPECT_EQ(output.status, 0) << output.text;
+    EXPECT_EQ(output.text, c.expected);
+  }
+  RunShell(std::string("rm -rf ") + folder);
 }
 
 #ifdef ZENTREL_PATH
@@ -84,6 +127,12 @@ TEST(Programs, TheWindowLoadsAFileNamedOnItsCommandLineAndClosesWhenAsked) {
   EXPECT_EQ(loaded.status, 0) << loaded.text;
   // Loading converts nothing.
   EXPECT_EQ(RunShell("test -e " + std::string(folder) + "/rec-aligned.kdr").status, 1);
+  // A file that cannot be loaded: the message on standard error, status 1, and no
+  // box waiting for a click.
+  const Output missing = RunShell("timeout 60 " + std::string(ZENTREL_PATH) + " -platform offscreen --exit-after-load " +
+                                  std::string(folder) + "/missing.kdr");
+  EXPECT_EQ(missing.status, 1) << missing.text;
+  EXPECT_NE(missing.text.find("zentrel: Can't open KDR file!"), std::string::npos) << missing.text;
   const Output noFile = RunShell(std::string(ZENTREL_PATH) + " -platform offscreen --exit-after-load");
   EXPECT_EQ(noFile.status, 2);
   EXPECT_NE(noFile.text.find("--exit-after-load needs a FILE"), std::string::npos) << noFile.text;

@@ -54,6 +54,28 @@ for program in kdr-align kdr-gen; do
   done
 done
 
+# Each page has the sections a manual page is read for, in plain words: no option
+# parser's notation; the window's page names the remembered settings file.
+pages="kdr-align kdr-gen"
+[ "$with_app" = ON ] && pages="$pages zentrel"
+for program in $pages; do
+  page=$(gzip -dc "$prefix/share/man/man1/$program.1.gz")
+  for section in '.SH "EXIT STATUS"' '.SH EXAMPLES'; do
+    if ! grep -qxF -- "$section" <<<"$page"; then
+      echo "$program.1 has no section $section"
+      status=1
+    fi
+  done
+  if grep -nE '(^| |:)(INT|FLOAT|TEXT)\b|Excludes:|Needs:| in \\?\[' <<<"$page"; then
+    echo "$program.1 shows the option parser's notation (above)"
+    status=1
+  fi
+done
+if [ "$with_app" = ON ] && ! gzip -dc "$prefix/share/man/man1/zentrel.1.gz" | grep -q 'zentrel/settings.json'; then
+  echo "zentrel.1 does not name the remembered settings file"
+  status=1
+fi
+
 # The installed icons have the sizes their folders name.
 if [ "$with_app" = ON ]; then
   for size in 16 32 48 64 128 256; do

@@ -57,7 +57,7 @@ TEST(KdrGenCommand, OptionsShapeTheRecording) {
   std::string error;
   ASSERT_TRUE(WriteRecording(plan, scratch.Path("lib.kdr"), error)) << error;
   ASSERT_EQ(RunKdrGen("-o " + scratch.Path("cmd.kdr") +
-                      " --channels 3 --first-channel 10 --rate 500 --seconds 1.5 --fast-rate 30000"
+                      " --channels 3 --first-channel 11 --rate 500 --seconds 1.5 --fast-rate 30000"
                       " --spike-channels 0 --event-channels 3 --seed 11 --block-samples 120 --vary-block-sizes"
                       " --gap-probability 0.25 --fractional-gaps --zero-waveform-blocks --spike-share 0.1"
                       " --stray-bytes 3 --scramble --fault two-slow-rates"),
@@ -67,7 +67,8 @@ TEST(KdrGenCommand, OptionsShapeTheRecording) {
 
 TEST(KdrGenCommand, SlowChannelsCanBeGivenOneByOne) {
   ScratchFolder scratch;
-  ASSERT_EQ(RunKdrGen("-o " + scratch.Path("s.kdr") + " --slow 5:EEG:250 --slow 700:Wide:0 --seconds 1"), 0);
+  // Numbered from 1 on the command line, from 0 in the file.
+  ASSERT_EQ(RunKdrGen("-o " + scratch.Path("s.kdr") + " --slow 6:EEG:250 --slow 701:Wide:0 --seconds 1"), 0);
   const auto walk = zentrel::testing::WalkFile(scratch.Path("s.kdr"));
   ASSERT_TRUE(walk.headersRead) << walk.error;
   ASSERT_EQ(walk.headers.slowHeaders.size(), 2u);
@@ -87,6 +88,8 @@ TEST(KdrGenCommand, BadOptionsFail) {
       "--fault no-such-fault",            // unknown fault
       "--slow 5-EEG-250",                 // malformed channel
       "--slow 5:EEG:250 --channels 2",    // two ways of giving channels
+      "--slow 0:EEG:250",                 // channels count from 1
+      "--channels 2 --first-channel 0",   // likewise
       "--block-samples 40000",            // beyond a block
       "--channels 2 --rate 50000",        // rate above the fast rate
       "--seconds 1 --fault overlapping-blocks --channels 0",  // nothing to overlap

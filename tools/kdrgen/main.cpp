@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/HelpFormat.h"
 #include "platform/Platform.h"
 #include "tools/kdrgen/Recording.h"
 
@@ -15,7 +16,27 @@ namespace {
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-// "CHANNEL:NAME:FREQ", as in 3:FP04:1000.
+constexpr const char* kClosingSections =
+    "\n"
+    "Exit status:\n"
+    "  0    the recording was written\n"
+    "  1    it could not be written (the reason is given)\n"
+    "  2    the command line was wrong\n"
+    "\n"
+    "Examples:\n"
+    "  kdr-gen -o rec.kdr\n"
+    "       a small recording: a few seconds, four slow channels, spikes and events\n"
+    "  kdr-gen --preset sample --seconds 600 -o sample.kdr\n"
+    "       ten minutes shaped like the bundled sample recording\n"
+    "  kdr-gen --channels 32 --first-channel 1 --rate 1000 --seconds 7200 -o long.kdr\n"
+    "       two hours of 32 slow channels numbered 1 to 32, at 1000 Hz\n"
+    "  kdr-gen --slow 1:FP01:1000 --slow 3:EEG:250 --gap-probability 0.1 -o gaps.kdr\n"
+    "       two slow channels, numbers 1 and 3, with gaps between blocks\n"
+    "  kdr-gen --fault two-slow-rates -o bad.kdr\n"
+    "       a recording with one deliberate defect (see --list-faults)\n";
+
+// "CHANNEL:NAME:FREQ", as in 4:FP04:1000, the channel counted from 1 as people
+// (and kdr-align --channels) count channels.
 bool ParseSlowChannel(const std::string& text, zentrel::gen::SlowChannelPlan& plan) {
   const auto first = text.find(':');
   const auto last = text.rfind(':');
@@ -24,8 +45,8 @@ bool ParseSlowChannel(const std::string& text, zentrel::gen::SlowChannelPlan& pl
     std::size_t used = 0;
     const std::string channel = text.substr(0, first);
     const std::string freq = text.substr(last + 1);
-    plan.channel = std::stoi(channel, &used);
-    if (used != channel.size()) return false;
+    plan.channel = std::stoi(channel, &used) - 1;
+    if (used != channel.size() || plan.channel < 0) return false;
     plan.freq = std::stoi(freq, &used);
     if (used != freq.size()) return false;
   } catch (const std::exception&) {
@@ -42,47 +63,67 @@ int main(int argc, char** argv) {
   CLI::App app{"Writes a synthetic KDR recording with field potentials, spikes and events."};
   app.allow_windows_style_options(false);  // /path is a path, not a /option, on Windows too
   app.set_version_flag("--version", std::string("kdr-gen ") + ZENTREL_VERSION);
+  zentrel::cli::UsePlainHelp(app, kClosingSections);
 
   std::string output;
   std::string preset = "small";
-  app.add_option("-o,--output", output, "the file to write (required)");
-  app.add_option("--preset", preset, "the starting recording; the options below change it")
+  app.add_option("-o,--output", output, "the file to write (required)")->option_text("PATH");
+  app.add_option("--preset", preset,
+                 "the starting recording, small (the default), sample or benchmark; the options below change it")
       ->check(CLI::IsMember({"sample", "small", "benchmark"}))
-      ->capture_default_str();
+      ->option_text("NAME");
 
   double seconds = 0;
   int channels = 0;
-  int firstChannel = 0;
+  int firstChannel = 1;
   int rate = 1000;
   std::vector<std::string> slow;
   int fastRate = 0, spikeChannels = 0, eventChannels = 0, blockSamples = 0, strayBytes = 0;
   std::uint64_t seed = 0;
   double gapProbability = 0, spikeShare = 0;
   std::string fault = "none";
-  auto* secondsOpt = app.add_option("--seconds", seconds, "length of the recording")->check(CLI::PositiveNumber);
-  auto* channelsOpt = app.add_option("--channels", channels, "slow channels numbered from --first-channel")
-                          ->check(CLI::Range(0, 1024));
-  auto* firstOpt = app.add_option("--first-channel", firstChannel, "number of the first of --channels (0-based)")
-                       ->check(CLI::Range(0, 1023));
-  auto* rateOpt = app.add_option("--rate", rate, "rate of the --channels in Hz (1000 unless given)");
-  auto* slowOpt = app.add_option("--slow", slow, "a slow channel CHANNEL:NAME:FREQ (repeatable; replaces the preset's)");
-  auto* fastOpt = app.add_option("--fast-rate", fastRate, "timestamp clock in Hz");
-  auto* spikeOpt = app.add_option("--spike-channels", spikeChannels, "spike channels")->check(CLI::Range(0, 512));
-  auto* eventOpt = app.add_option("--event-channels", eventChannels, "event channels")->check(CLI::Range(0, 64));
-  auto* seedOpt = app.add_option("--seed", seed, "seed of the random content");
-  auto* blockOpt = app.add_option("--block-samples", blockSamples, "samples of the largest continuous block")
-                       ->check(CLI::Range(1, 32767));
-  auto* gapOpt = app.add_option("--gap-probability", gapProbability, "chance of a gap after a block")
-                     ->check(CLI::Range(0.0, 1.0));
-  auto* shareOpt = app.add_option("--spike-share", spikeShare, "share of the bytes in spike blocks")
-                       ->check(CLI::Range(0.0, 0.9));
-  auto* strayOpt = app.add_option("--stray-bytes", strayBytes, "bytes after the last block")->check(CLI::Range(0, 15));
+  auto* secondsOpt = app.add_option("--seconds", seconds, "length of the recording in seconds, above 0")
+                         ->check(CLI::PositiveNumber)
+                         ->option_text("S");
+  auto* channelsOpt = app.add_option("--channels", channels, "N slow channels, 0 to 1024, numbered from --first-channel")
+                          ->check(CLI::Range(0, 1024))
+                          ->option_text("N");
+  auto* firstOpt = app.add_option("--first-channel", firstChannel,
+                                  "number of the first of --channels, counted from 1 as kdr-align --channels counts "
+                                  "(default 1)")
+                       ->check(CLI::Range(1, 1024))
+                       ->option_text("N");
+  auto* rateOpt = app.add_option("--rate", rate, "rate of the --channels in Hz (1000 unless given)")->option_text("HZ");
+  auto* slowOpt = app.add_option("--slow", slow,
+                                 "a slow channel CHANNEL:NAME:FREQ, CHANNEL counted from 1 (repeatable; replaces "
+                                 "the preset's)")
+                      ->option_text("CHANNEL:NAME:FREQ");
+  auto* fastOpt = app.add_option("--fast-rate", fastRate, "timestamp clock in Hz")->option_text("HZ");
+  auto* spikeOpt = app.add_option("--spike-channels", spikeChannels, "N spike channels, 0 to 512")
+                       ->check(CLI::Range(0, 512))
+                       ->option_text("N");
+  auto* eventOpt = app.add_option("--event-channels", eventChannels, "N event channels, 0 to 64")
+                       ->check(CLI::Range(0, 64))
+                       ->option_text("N");
+  auto* seedOpt = app.add_option("--seed", seed, "seed of the random content")->option_text("N");
+  auto* blockOpt = app.add_option("--block-samples", blockSamples, "samples of the largest continuous block, 1 to 32767")
+                       ->check(CLI::Range(1, 32767))
+                       ->option_text("N");
+  auto* gapOpt = app.add_option("--gap-probability", gapProbability, "chance of a gap after a block, 0 to 1")
+                     ->check(CLI::Range(0.0, 1.0))
+                     ->option_text("P");
+  auto* shareOpt = app.add_option("--spike-share", spikeShare, "share of the bytes in spike blocks, 0 to 0.9")
+                       ->check(CLI::Range(0.0, 0.9))
+                       ->option_text("P");
+  auto* strayOpt = app.add_option("--stray-bytes", strayBytes, "N bytes after the last block, 0 to 15")
+                       ->check(CLI::Range(0, 15))
+                       ->option_text("N");
   bool vary = false, fractional = false, zeroWaveforms = false, scramble = false, listFaults = false;
   auto* varyOpt = app.add_flag("--vary-block-sizes", vary, "blocks of a quarter to all of --block-samples");
   auto* fractionalOpt = app.add_flag("--fractional-gaps", fractional, "gaps that are not whole samples too");
   auto* zeroOpt = app.add_flag("--zero-waveform-blocks", zeroWaveforms, "some continuous blocks without samples");
   auto* scrambleOpt = app.add_flag("--scramble", scramble, "random bytes in the fields the format leaves open");
-  app.add_option("--fault", fault, "one deliberate defect (see --list-faults)")->capture_default_str();
+  app.add_option("--fault", fault, "one deliberate defect (see --list-faults); default none")->option_text("NAME");
   app.add_flag("--list-faults", listFaults, "print the fault names and exit");
   // The arguments in UTF-8 (on Windows argv cannot spell every file name); CLI11
   // takes them last first.
@@ -108,7 +149,7 @@ int main(int argc, char** argv) {
   if (*secondsOpt) plan.seconds = seconds;
   if (*channelsOpt || *rateOpt || *firstOpt) {
     const int count = *channelsOpt ? channels : static_cast<int>(plan.slowChannels.size());
-    plan.slowChannels = NumberedSlowChannels(count, rate, firstChannel);
+    plan.slowChannels = NumberedSlowChannels(count, rate, firstChannel - 1);
   }
   if (*slowOpt) {
     if (*channelsOpt || *rateOpt || *firstOpt) {
