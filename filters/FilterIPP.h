@@ -48,6 +48,12 @@ class FilterIPP {
   // A NaN gives 0.
   static void Decimate(const double* f, std::int16_t* y, std::int32_t factor, std::uint32_t n);
 
+  // The same two steps for values that are not 16-bit samples (data from other
+  // formats): Oversample from doubles, and Decimate's means left unrounded. On
+  // whole values within 16 bits they compute the same bits as the two above.
+  static void OversampleValues(const double* x, double* u, std::int32_t factor, std::uint64_t n);
+  static void DecimateMeans(const double* f, double* y, std::int32_t factor, std::uint64_t n);
+
   // What the last successful Configure built; read by tests and the response view.
   std::int32_t SlowRate() const { return slowRate; }
   std::int32_t Oversampling() const { return oversampling; }
