@@ -110,35 +110,6 @@ Json StageJson(const ChainStage& stage, const char* type, std::int32_t poles, do
   return json;
 }
 
-// The stages in the order the chain runs them.
-Json ChainStagesJson(const FilterIPP& chain, const FilterSettings& settings) {
-  Json stages = Json::array();
-  for (const ChainStage& stage : chain.Stages()) {
-    switch (stage.role) {
-      case ChainStageRole::PreampLowpass:
-        stages.push_back(StageJson(stage, TypeText(chain.lowpassType), chain.lowpassPoles, settings.lowpassFreq));
-        break;
-      case ChainStageRole::SeparatorLowpass:
-        stages.push_back(
-            StageJson(stage, TypeText(chain.separatorType), chain.separatorPoles, settings.separatorFreq));
-        break;
-      case ChainStageRole::HeadstageHighpass:
-        // The RC couplings have no response type.
-        stages.push_back(StageJson(
-            stage, nullptr, 1,
-            chain.headstageCoupling == static_cast<std::int32_t>(HeadstageCoupling::StandardAC) ? 0.33 : 0.8));
-        break;
-      case ChainStageRole::BoardHighpass:
-        stages.push_back(StageJson(stage, nullptr, 1, 0.72));
-        break;
-      case ChainStageRole::PreampHighpass:
-        stages.push_back(StageJson(stage, TypeText(chain.highpassType), chain.highpassPoles, settings.highpassFreq));
-        break;
-    }
-  }
-  return stages;
-}
-
 // One BIDS filter description: the cutoff and the roll-off of a stage.
 Json BidsFilter(const Json& stage) {
   Json filter = Json::object();
@@ -206,6 +177,34 @@ bool ReadFile(const Json& value, const char* key, RecordedFile& file, std::strin
 }
 
 }  // namespace
+
+Json ChainStagesJson(const FilterIPP& chain, const FilterSettings& settings) {
+  Json stages = Json::array();
+  for (const ChainStage& stage : chain.Stages()) {
+    switch (stage.role) {
+      case ChainStageRole::PreampLowpass:
+        stages.push_back(StageJson(stage, TypeText(chain.lowpassType), chain.lowpassPoles, settings.lowpassFreq));
+        break;
+      case ChainStageRole::SeparatorLowpass:
+        stages.push_back(
+            StageJson(stage, TypeText(chain.separatorType), chain.separatorPoles, settings.separatorFreq));
+        break;
+      case ChainStageRole::HeadstageHighpass:
+        // The RC couplings have no response type.
+        stages.push_back(StageJson(
+            stage, nullptr, 1,
+            chain.headstageCoupling == static_cast<std::int32_t>(HeadstageCoupling::StandardAC) ? 0.33 : 0.8));
+        break;
+      case ChainStageRole::BoardHighpass:
+        stages.push_back(StageJson(stage, nullptr, 1, 0.72));
+        break;
+      case ChainStageRole::PreampHighpass:
+        stages.push_back(StageJson(stage, TypeText(chain.highpassType), chain.highpassPoles, settings.highpassFreq));
+        break;
+    }
+  }
+  return stages;
+}
 
 std::string RecordPathFor(const std::string& outputPath) {
   const std::size_t n = outputPath.size();

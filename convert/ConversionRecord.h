@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "convert/SettingsProfile.h"
 #include "filters/FilterIPP.h"
 
@@ -58,6 +60,11 @@ struct RecordForCheck {
   RecordedFile output;
   SettingsProfile profile;
 };
+
+// The stages of chain (configured from settings) in the order it runs them, as the
+// record lists them: stage, kind, type, poles, cornerHz, the one-pole coefficient
+// where there is one, and sos (rows b0 b1 b2 a0 a1 a2, scipy.signal's layout).
+nlohmann::ordered_json ChainStagesJson(const FilterIPP& chain, const FilterSettings& settings);
 
 // Reads a record. Nothing, and error set, for a file that is missing, not JSON, not
 // a record of a version this program reads, or lacks what a check needs.
