@@ -7,7 +7,8 @@
 set -euo pipefail
 packages=(cmake ninja-build ccache g++ libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
           nlohmann-json3-dev libxxhash-dev
-          qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev xauth help2man)
+          qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev xauth help2man
+          pybind11-dev python3-dev python3-numpy python3-pytest python3-scipy python3-matplotlib)
 if [ $# -gt 0 ]; then
   packages=("$@")
 fi

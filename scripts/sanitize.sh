@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir="${ZENTREL_ASAN_BUILD_DIR:-build-asan}"
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZENTREL_SANITIZE=ON \
-      -DZENTREL_BUILD_BENCHMARKS=OFF >/dev/null
+      -DZENTREL_BUILD_BENCHMARKS=OFF -DZENTREL_BUILD_PYTHON=OFF >/dev/null
 cmake --build "$build_dir" -j"$(nproc)"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

@@ -55,7 +55,7 @@ cp -r /usr/share/cmake/CLI11 /usr/share/cmake/nlohmann_json "$stage/share/cmake/
 echo "== cross build"
 build_start=$SECONDS
 cmake -S . -B "$win_build" -G Ninja "${launcher[@]}" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENTREL_BUILD_APP=OFF -DZENTREL_BUILD_BENCHMARKS=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENTREL_BUILD_APP=OFF -DZENTREL_BUILD_BENCHMARKS=OFF -DZENTREL_BUILD_PYTHON=OFF \
   -DGTest_DIR="$stage/lib/cmake/GTest" -DCLI11_DIR="$stage/share/cmake/CLI11" \
   -Dnlohmann_json_DIR="$stage/share/cmake/nlohmann_json" -DZENTREL_XXHASH_HEADER=/usr/include/xxhash.h >/dev/null
 test_programs=(zentrel_filters_tests zentrel_sweep_tests zentrel_datafile_tests zentrel_convert_tests
