@@ -30,5 +30,33 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 # Wayland sessions run the window natively with qt6-wayland (without it, through
 # XWayland); kdr-align's completion uses bash-completion's helpers when loaded.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, bash-completion")
+set(zentrel_recommends "qt6-wayland, bash-completion")
+if(NOT ZENTREL_BUILD_PYTHON)
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "${zentrel_recommends}")
+else()
+  # Two packages from one run: zentrel (everything installed without a component
+  # of its own) and python3-zentrel (the Python module, component python), each
+  # named zentrel_VERSION_ARCH.deb and python3-zentrel_VERSION_ARCH.deb.
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_ALL zentrel python)
+  set(CPACK_DEBIAN_ZENTREL_PACKAGE_NAME zentrel)
+  set(CPACK_DEBIAN_ZENTREL_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_ZENTREL_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}\n${CPACK_PACKAGE_DESCRIPTION}")
+  set(CPACK_DEBIAN_ZENTREL_PACKAGE_RECOMMENDS "${zentrel_recommends}")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-zentrel)
+  set(CPACK_DEBIAN_PYTHON_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+  # The module is built for this Python's ABI and imports numpy.
+  math(EXPR python_next_minor "${Python_VERSION_MINOR} + 1")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+      "python3 (>= ${Python_VERSION_MAJOR}.${Python_VERSION_MINOR}), python3 (<< ${Python_VERSION_MAJOR}.${python_next_minor}), python3-numpy")
+  string(CONCAT python_description
+    "Python module of Zentrel: the chain model and the alignment on numpy arrays\n"
+    "The zentrel module runs Zentrel's engine from Python: the model of a\n"
+    "recording chain's analog filters (gain, delay, second-order sections for\n"
+    "SciPy), the alignment that removes their phase shift from slow channels held\n"
+    "in numpy arrays, bit for bit as kdr-align writes them, and KDR recordings\n"
+    "read into arrays and converted.")
+  set(CPACK_DEBIAN_PYTHON_DESCRIPTION "${python_description}")
+endif()
 include(CPack)
