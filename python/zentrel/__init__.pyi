@@ -7,6 +7,7 @@ import numpy.typing as npt
 
 __version__: str
 
+StrPath = Union[str, PathLike[str]]
 FilterType = Literal["none", "butterworth", "bessel", "elliptic"]
 # (type, poles, corner in Hz), e.g. ("butterworth", 4, 170.0)
 Filter = Tuple[str, int, float]
@@ -31,9 +32,9 @@ class Settings:
         channels: Optional[Sequence[int]] = None,
     ) -> None: ...
     @staticmethod
-    def load(path: str) -> Settings:
+    def load(path: StrPath) -> Settings:
         """Reads a settings profile as kdr-align --save-settings writes it."""
-    def save(self, path: str) -> None:
+    def save(self, path: StrPath) -> None:
         """Writes the profile, byte for byte as kdr-align --save-settings does."""
     @property
     def preset(self) -> Optional[int]: ...
@@ -101,12 +102,12 @@ def align(
 def align(
     samples: npt.NDArray[np.float64], rate: int, settings: Settings, jobs: Optional[int] = None
 ) -> npt.NDArray[np.float64]: ...
-def read(path: str) -> list[Channel]:
+def read(path: StrPath) -> list[Channel]:
     """The slow channels with samples, in header order."""
 
 def convert(
-    input: str,
-    output: Optional[str] = None,
+    input: StrPath,
+    output: Optional[StrPath] = None,
     settings: Settings = ...,
     record: bool = True,
     progress: Optional[Callable[[float], object]] = None,

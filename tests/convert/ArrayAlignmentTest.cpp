@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RowsCase{"LongerThanAChunk", FilterSettings{}, 1000, 2, 300000, 2},
                       RowsCase{"MoreRowsThanLanes", Busy(), 500, 70, 1500, 3},
                       RowsCase{"OnePoleStages", OnePoles(), 2000, 9, 4000, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RowsCase>& c) { return std::string(c.param.name); });
 
 TEST(AlignRowsRefusal, ChainThatCannotBeBuiltLeavesTheRowsAndGivesItsMessage) {
   std::vector<std::int16_t> rows = TestSignal(100, 3);
