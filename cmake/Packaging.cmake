@@ -41,7 +41,8 @@ else()
   set(CPACK_COMPONENTS_ALL zentrel python)
   set(CPACK_DEBIAN_ZENTREL_PACKAGE_NAME zentrel)
   set(CPACK_DEBIAN_ZENTREL_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_ZENTREL_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}\n${CPACK_PACKAGE_DESCRIPTION}")
+  # CPack puts the one summary above each package's own description.
+  set(CPACK_DEBIAN_ZENTREL_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
   set(CPACK_DEBIAN_ZENTREL_PACKAGE_RECOMMENDS "${zentrel_recommends}")
   set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-zentrel)
   set(CPACK_DEBIAN_PYTHON_FILE_NAME DEB-DEFAULT)
@@ -51,12 +52,11 @@ else()
   set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
       "python3 (>= ${Python_VERSION_MAJOR}.${Python_VERSION_MINOR}), python3 (<< ${Python_VERSION_MAJOR}.${python_next_minor}), python3-numpy")
   string(CONCAT python_description
-    "Python module of Zentrel: the chain model and the alignment on numpy arrays\n"
-    "The zentrel module runs Zentrel's engine from Python: the model of a\n"
-    "recording chain's analog filters (gain, delay, second-order sections for\n"
-    "SciPy), the alignment that removes their phase shift from slow channels held\n"
-    "in numpy arrays, bit for bit as kdr-align writes them, and KDR recordings\n"
-    "read into arrays and converted.")
+    "This is the zentrel module for Python 3. It runs Zentrel's engine: the\n"
+    "model of a recording chain's analog filters (gain, delay, second-order\n"
+    "sections for SciPy), the alignment that removes their phase shift from slow\n"
+    "channels held in numpy arrays, bit for bit as kdr-align writes them, and KDR\n"
+    "recordings read into arrays and converted.")
   set(CPACK_DEBIAN_PYTHON_DESCRIPTION "${python_description}")
 endif()
 include(CPack)

@@ -2,10 +2,13 @@
 # Installs the build into a scratch prefix and checks that every piece a desktop
 # installation needs is in place: the programs, the desktop entry and its metadata,
 # the KDR file type, the icons, the manual pages, the completion and the licence.
-# Usage: check-install.sh BUILD_DIR WITH_APP(ON|OFF)
+# With PYTHON_DIR (the Python module's folder under the prefix), the zentrel package
+# must be there too.
+# Usage: check-install.sh BUILD_DIR WITH_APP(ON|OFF) [PYTHON_DIR]
 set -euo pipefail
 build_dir=$1
 with_app=$2
+python_dir=${3:-}
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/zentrel-install.XXXXXX")
 trap 'rm -rf "$prefix"' EXIT
 
@@ -21,6 +24,11 @@ expected=(
   share/man/man1/kdr-align.1.gz
   share/man/man1/kdr-gen.1.gz
 )
+if [ -n "$python_dir" ]; then
+  expected+=("$python_dir/zentrel/__init__.py" "$python_dir/zentrel/__init__.pyi")
+  module=$(ls "$build_dir"/python/zentrel/_zentrel.*.so)
+  expected+=("$python_dir/zentrel/$(basename "$module")")
+fi
 if [ "$with_app" = ON ]; then
   expected+=(
     bin/zentrel
