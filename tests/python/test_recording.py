@@ -10,7 +10,7 @@ import zentrel
 
 def test_read_gives_each_slow_channel_with_its_header(make_recording):
     path = make_recording("r.kdr", "--preset", "small", "--seed", "9", "--seconds", "2", "--fast-rate", "40000",
-                          "--slow", "0:LFP a:1000", "--slow", "5:LFP b:1000", "--slow", "7:fast:40000")
+                          "--slow", "1:LFP a:1000", "--slow", "6:LFP b:1000", "--slow", "8:fast:40000")
     channels = zentrel.read(str(path))
     assert [(c.number, c.name, c.rate, c.clock_rate) for c in channels] == [
         (1, "LFP a", 1000, 40000), (6, "LFP b", 1000, 40000), (8, "fast", 40000, 40000)]
