@@ -86,8 +86,8 @@ std::vector<std::vector<std::size_t>> MakeGroups(std::size_t channels, std::size
 
 }  // namespace
 
-bool AlignSampleRows(const FilterSettings& settings, std::int32_t slowRate, std::int16_t* rows, std::size_t count,
-                     std::size_t length, int jobs, std::string& error) {
+bool AlignSampleRows(const FilterSettings& settings, std::int32_t slowRate, const std::int16_t* in, std::int16_t* out,
+                     std::size_t count, std::size_t length, int jobs, std::string& error) {
   FilterIPP chain;
   if (!BuildChain(settings, slowRate, chain, error)) return false;
   if (length > kMostAlignedSamples) {
@@ -113,8 +113,8 @@ bool AlignSampleRows(const FilterSettings& settings, std::int32_t slowRate, std:
       const std::uint32_t n = std::min(end, kChunkSamples);
       const std::uint32_t start = end - n;
       for (std::size_t j = 0; j < group.size(); ++j) {
-        std::int16_t* row = rows + group[j] * length + start;
-        chunks[j] = {&channels[j], row, row, start, n};
+        const std::size_t at = group[j] * length + start;
+        chunks[j] = {&channels[j], in + at, out + at, start, n};
       }
       if (!SweepChunks(stages, std::span<const SweepChunk>(chunks))) {
         refused = true;

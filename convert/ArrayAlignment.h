@@ -17,14 +17,15 @@ namespace zentrel {
 // values in 32 bits.
 inline constexpr std::uint64_t kMostAlignedSamples = 1073741823;  // (2^31 - 1) / 2
 
-// count rows of length samples each, row r at rows + r * length, replaced by the
-// aligned samples: oversampled, filtered in reverse time through the chain the
-// settings describe at slowRate (their slowRate and oversampling fields are
-// replaced), decimated, as the conversion's sweep does it. jobs threads work on
-// different channels side by side (0: one per core). False with the user's message
-// when the chain cannot be built or a row is too long; the rows are then unchanged.
-bool AlignSampleRows(const FilterSettings& settings, std::int32_t slowRate, std::int16_t* rows, std::size_t count,
-                     std::size_t length, int jobs, std::string& error);
+// count rows of length samples each, row r at in + r * length, aligned into the
+// same place of out (which may be in): oversampled, filtered in reverse time
+// through the chain the settings describe at slowRate (their slowRate and
+// oversampling fields are replaced), decimated, as the conversion's sweep does it.
+// jobs threads work on different channels side by side (0: one per core). False
+// with the user's message when the chain cannot be built or a row is too long;
+// out is then unchanged.
+bool AlignSampleRows(const FilterSettings& settings, std::int32_t slowRate, const std::int16_t* in, std::int16_t* out,
+                     std::size_t count, std::size_t length, int jobs, std::string& error);
 
 // The same for values: out receives, row by row, the means of the filtered pairs
 // that AlignSampleRows rounds and saturates to 16 bits. in and out do not overlap.

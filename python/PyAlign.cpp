@@ -63,13 +63,16 @@ py::array Align(const py::object& samples, std::int32_t rate, const Settings& se
   std::string error;
   bool done = false;
   if (whole) {
-    // A new C-ordered array in the machine's byte order, aligned in place.
-    py::array_t<std::int16_t, py::array::c_style> out =
-        numpy.attr("array")(given, py::arg("dtype") = numpy.attr("int16"), py::arg("order") = "C", py::arg("copy") = true);
-    std::int16_t* data = out.mutable_data();
+    // The rows as they are when C-ordered in the machine's byte order, else a copy;
+    // the aligned samples go into a new array of the same shape.
+    const py::array_t<std::int16_t, py::array::c_style> in =
+        numpy.attr("ascontiguousarray")(given, py::arg("dtype") = numpy.attr("int16"));
+    py::array_t<std::int16_t, py::array::c_style> out(std::vector<py::ssize_t>(in.shape(), in.shape() + in.ndim()));
+    const std::int16_t* from = in.data();
+    std::int16_t* to = out.mutable_data();
     {
       py::gil_scoped_release free;
-      done = AlignSampleRows(filters, rate, data, rows, length, threads, error);
+      done = AlignSampleRows(filters, rate, from, to, rows, length, threads, error);
     }
     if (!done) throw py::value_error(error);
     return out;

@@ -58,7 +58,11 @@ TEST_P(AlignRows, EachRowIsTheModelsAlignment) {
   }
   std::vector<double> values(rows.begin(), rows.end());
   std::string error;
-  ASSERT_TRUE(AlignSampleRows(c.settings, c.rate, rows.data(), c.rows, c.length, c.jobs, error)) << error;
+  // Into another array, and in place.
+  std::vector<std::int16_t> copy(rows.size());
+  ASSERT_TRUE(AlignSampleRows(c.settings, c.rate, rows.data(), copy.data(), c.rows, c.length, c.jobs, error)) << error;
+  ASSERT_TRUE(AlignSampleRows(c.settings, c.rate, rows.data(), rows.data(), c.rows, c.length, c.jobs, error)) << error;
+  EXPECT_EQ(copy, rows);
   std::vector<double> means(values.size());
   ASSERT_TRUE(AlignValueRows(c.settings, c.rate, values.data(), means.data(), c.rows, c.length, c.jobs, error));
   for (std::size_t r = 0; r < c.rows; ++r) {
@@ -85,7 +89,7 @@ TEST(AlignRowsRefusal, ChainThatCannotBeBuiltLeavesTheRowsAndGivesItsMessage) {
   const std::vector<std::int16_t> before = rows;
   std::string error;
   // A 170 Hz lowpass cannot be modelled at 100 Hz (200 Hz model rate).
-  EXPECT_FALSE(AlignSampleRows(FilterSettings{}, 100, rows.data(), 1, rows.size(), 1, error));
+  EXPECT_FALSE(AlignSampleRows(FilterSettings{}, 100, rows.data(), rows.data(), 1, rows.size(), 1, error));
   EXPECT_NE(error.find("preamp lowpass"), std::string::npos) << error;
   EXPECT_EQ(rows, before);
   std::vector<double> values(rows.begin(), rows.end()), out(rows.size(), 7.0);
