@@ -7,11 +7,14 @@
 #include <string>
 #include <system_error>
 
+#include "convert/CornerFrequencies.h"
+
 namespace zentrel::app {
 
 namespace {
 
-constexpr double kLowestHighpass = 0.0249;
+// The window takes the same lowest highpass as a profile.
+constexpr double kLowestHighpass = kLowestHighpassHz;
 constexpr double kHighpassFallback = 0.5;
 constexpr double kLowpassFallback = 200.0;
 

@@ -8,14 +8,12 @@
 #include <cstdlib>
 #include <set>
 
+#include "convert/CornerFrequencies.h"
 #include "convert/PreampPresets.h"
 
 namespace zentrel::cli {
 
 namespace {
-
-// The lowest highpass corner the recording chain model accepts, in Hz.
-constexpr double kLowestHighpass = 0.0249;
 
 std::string Lower(std::string_view text) {
   std::string lower(text);
@@ -119,12 +117,16 @@ std::optional<FilterChoice> ParseFilter(std::string_view text, FilterRole role, 
     return std::nullopt;
   }
   const std::optional<double> freq = ParseNumber(parts[2]);
-  if (!freq || *freq <= 0) {
+  if (!freq) {
     error = "'" + std::string(parts[2]) + "' is not a frequency in Hz above 0";
     return std::nullopt;
   }
-  if (role == FilterRole::Highpass && *freq < kLowestHighpass) {
-    error = "a highpass frequency of " + std::string(parts[2]) + " Hz is below 0.0249 Hz";
+  // The same range a profile holds, so that --save-settings never writes a profile
+  // that --settings refuses.
+  const std::string problem = CornerProblem(*freq, role == FilterRole::Highpass ? CornerKind::Highpass : CornerKind::Lowpass,
+                                            *type != FilterType::None);
+  if (!problem.empty()) {
+    error = "the corner " + problem;
     return std::nullopt;
   }
   choice.poles = static_cast<std::int32_t>(*poles);

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <nlohmann/json.hpp>
 
+#include "convert/JsonText.h"
 #include "convert/WholeFile.h"
 #include "datafile/ContentHash.h"
 #include "filters/ChainResponse.h"
@@ -158,6 +159,17 @@ Json ChannelsJson(const std::vector<RecordedChannel>& channels, bool withReason)
   return list;
 }
 
+// What ContentHash::Hex gives: 32 lowercase hexadecimal digits.
+constexpr std::size_t kHashDigits = 32;
+
+bool IsHashText(const std::string& text) {
+  if (text.size() != kHashDigits) return false;
+  for (const char c : text) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
 bool ReadFile(const Json& value, const char* key, RecordedFile& file, std::string& error) {
   const auto found = value.find(key);
   if (found == value.end() || !found->is_object()) {
@@ -173,6 +185,12 @@ bool ReadFile(const Json& value, const char* key, RecordedFile& file, std::strin
   file.path = f["path"].get<std::string>();
   file.bytes = f["bytes"].get<std::uint64_t>();
   file.hash = f["hash"].get<std::string>();
+  if (!IsHashText(file.hash)) {
+    error = std::string("'") + key + ".hash' must be " + std::to_string(kHashDigits) + " hexadecimal digits (" +
+            ContentHash::kAlgorithm + "), not \"" + (file.hash.size() > 40 ? file.hash.substr(0, 37) + "..." : file.hash) +
+            "\"";
+    return false;
+  }
   return true;
 }
 
@@ -263,16 +281,9 @@ std::string RecordText(const RecordContents& contents, const FilterIPP& chain) {
 std::optional<RecordForCheck> ReadRecordFile(const std::string& path, std::string& error) {
   std::string text;
   if (!ReadSmallFile(path, kLargestRecord, text, error)) return std::nullopt;
-  Json record;
-  try {
-    record = Json::parse(text);
-  } catch (const Json::exception& e) {
-    std::string what = e.what();
-    const std::size_t tag = what.find("] ");
-    if (tag != std::string::npos) what.erase(0, tag + 2);
-    error = "not a JSON record: " + what;
-    return std::nullopt;
-  }
+  const std::optional<Json> parsed = ParseJsonText(text, "record", error);
+  if (!parsed) return std::nullopt;
+  const Json& record = *parsed;
   if (!record.is_object() || record.value("format", Json()) != kRecordFormat) {
     error = "not a Zentrel record (its 'format' is not \"zentrel-record\")";
     return std::nullopt;

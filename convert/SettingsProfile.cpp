@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <nlohmann/json.hpp>
 
+#include "convert/CornerFrequencies.h"
+#include "convert/JsonText.h"
 #include "convert/PreampPresets.h"
 #include "convert/WholeFile.h"
 
@@ -15,8 +17,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// The lowest highpass corner the window accepts, in Hz.
-constexpr double kLowestHighpass = 0.0249;
 constexpr std::int32_t kChannelCount = 1024;
 constexpr std::size_t kLargestProfile = std::size_t{1} << 20;
 
@@ -187,10 +187,10 @@ bool ReadFilter(Reader& reader, const Json& value, const std::string& path, bool
   return true;
 }
 
-std::string CornerProblem(const std::string& key, double cornerHz, bool highpass) {
-  if (!std::isfinite(cornerHz) || cornerHz <= 0.0) return "'" + key + "' must be a number of Hz above 0";
-  if (highpass && cornerHz < kLowestHighpass) return "'" + key + "' must be at least 0.0249 Hz";
-  return {};
+std::string CornerKeyProblem(const std::string& key, double cornerHz, bool highpass, bool inChain) {
+  const std::string problem =
+      CornerProblem(cornerHz, highpass ? CornerKind::Highpass : CornerKind::Lowpass, inChain);
+  return problem.empty() ? problem : "'" + key + "' " + problem;
 }
 
 }  // namespace
@@ -252,7 +252,8 @@ std::string ProfileProblem(const SettingsProfile& profile) {
       if (!PreampPolesAllowed(f.filter.poles)) {
         return std::string("'") + f.key + ".poles' must be 1, 2 or 4, not " + std::to_string(f.filter.poles);
       }
-      std::string problem = CornerProblem(std::string(f.key) + ".cornerHz", f.filter.cornerHz, f.highpass);
+      std::string problem = CornerKeyProblem(std::string(f.key) + ".cornerHz", f.filter.cornerHz, f.highpass,
+                                             f.filter.type != FilterType::None);
       if (!problem.empty()) return problem;
     }
   }
@@ -261,7 +262,7 @@ std::string ProfileProblem(const SettingsProfile& profile) {
   if (!SeparatorPolesAllowed(profile.separator.poles)) {
     return "'separator.poles' must be 2, 4, 6, 8, 10 or 12, not " + std::to_string(profile.separator.poles);
   }
-  std::string problem = CornerProblem("separator.cornerHz", profile.separator.cornerHz, false);
+  std::string problem = CornerKeyProblem("separator.cornerHz", profile.separator.cornerHz, false, profile.separator.enabled);
   if (!problem.empty()) return problem;
   if (profile.channels) {
     if (profile.channels->empty()) return "'channels' must list at least one channel";
@@ -420,18 +421,9 @@ std::optional<SettingsProfile> ProfileFromJson(const Json& value, std::string& e
 }
 
 std::optional<SettingsProfile> ParseProfile(std::string_view text, std::string& error) {
-  Json value;
-  try {
-    value = Json::parse(text.begin(), text.end());
-  } catch (const Json::exception& e) {
-    // "[json.exception.parse_error.101] parse error at line 3, column 1: ..." without its tag.
-    std::string what = e.what();
-    const std::size_t tag = what.find("] ");
-    if (tag != std::string::npos) what.erase(0, tag + 2);
-    error = "not a JSON settings profile: " + what;
-    return std::nullopt;
-  }
-  return ProfileFromJson(value, error);
+  const std::optional<Json> value = ParseJsonText(text, "settings profile", error);
+  if (!value) return std::nullopt;
+  return ProfileFromJson(*value, error);
 }
 
 std::optional<SettingsProfile> ReadProfileFile(const std::string& path, std::string& error) {

@@ -54,6 +54,15 @@ TEST(OptionValues, Filters) {
       {"bessel:1:200", S, false},
       {"bessel:3:200", S, false},
       {"bessel:14:200", S, false},
+      // Corners no chain can run (at or above half the highest model rate) and
+      // numbers too small to be used.
+      {"butterworth:4:1999.5", L, true, T::Butterworth, 4, 1999.5},
+      {"butterworth:4:2000", L, false},
+      {"butterworth:4:1e6", L, false},
+      {"butterworth:2:1e308", H, false},
+      {"elliptic:6:2500", S, false},
+      {"bessel:4:5e-324", S, false},
+      {"bessel:4:1e-310", L, false},
   };
   for (const FilterText& c : cases) {
     std::string error;
@@ -73,6 +82,12 @@ TEST(OptionValues, HighpassBelowTheLowestCornerIsNamed) {
   std::string error;
   EXPECT_FALSE(ParseFilter("bessel:1:0.01", FilterRole::Highpass, error));
   EXPECT_NE(error.find("0.0249"), std::string::npos) << error;
+}
+
+TEST(OptionValues, CornerAboveEveryChainNamesTheRange) {
+  std::string error;
+  EXPECT_FALSE(ParseFilter("butterworth:4:1e6", FilterRole::Lowpass, error));
+  EXPECT_EQ(error, "the corner must be above 0 Hz and below 2000 Hz, not 1e+06");
 }
 
 TEST(OptionValues, Headstage) {

@@ -151,7 +151,39 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"SeparatorTypeNone", "\"type\": \"bessel\"", "\"type\": \"none\"",
                "'separator.type' must be \"butterworth\", \"bessel\" or \"elliptic\", not \"none\""},
         Damage{"SeparatorCornerZero", "\"cornerHz\": 200.0", "\"cornerHz\": 0",
-               "'separator.cornerHz' must be a number of Hz above 0"},
+               "'separator.cornerHz' must be above 0 Hz, not 0"},
+        // Corners no chain can run at any slow rate, or that the window's boxes
+        // take for out of range.
+        Damage{"SeparatorCornerHuge", "\"enabled\": false,\n    \"type\": \"bessel\",\n    \"poles\": 4,\n    \"cornerHz\": 200.0",
+               "\"enabled\": true, \"type\": \"bessel\", \"poles\": 4, \"cornerHz\": 1e308",
+               "'separator.cornerHz' must be above 0 Hz and below 2000 Hz, not 1e+308"},
+        Damage{"SeparatorCornerAMegahertz", "\"enabled\": false,\n    \"type\": \"bessel\",\n    \"poles\": 4,\n    \"cornerHz\": 200.0",
+               "\"enabled\": true, \"type\": \"bessel\", \"poles\": 4, \"cornerHz\": 1e6",
+               "'separator.cornerHz' must be above 0 Hz and below 2000 Hz, not 1e+06"},
+        Damage{"SeparatorCornerAtTheLimit", "\"enabled\": false,\n    \"type\": \"bessel\",\n    \"poles\": 4,\n    \"cornerHz\": 200.0",
+               "\"enabled\": true, \"type\": \"bessel\", \"poles\": 4, \"cornerHz\": 2000",
+               "'separator.cornerHz' must be above 0 Hz and below 2000 Hz, not 2000"},
+        Damage{"SeparatorCornerSubnormal", "\"enabled\": false,\n    \"type\": \"bessel\",\n    \"poles\": 4,\n    \"cornerHz\": 200.0",
+               "\"enabled\": true, \"type\": \"bessel\", \"poles\": 4, \"cornerHz\": 5e-324",
+               "'separator.cornerHz' must be above 0 Hz and below 2000 Hz, not 5e-324 (too small a number to be "
+               "used)"},
+        // A disabled separator keeps its corner, as the window's box does; only
+        // numbers the box takes for out of range are refused.
+        Damage{"DisabledSeparatorCornerSubnormal", "\"cornerHz\": 200.0", "\"cornerHz\": 5e-324",
+               "'separator.cornerHz' must be above 0 Hz, not 5e-324 (too small a number to be used)"},
+        Damage{"LowpassCornerHuge", "\"preset\": 0",
+               "\"highpass\": {\"type\": \"bessel\", \"poles\": 1, \"cornerHz\": 1}, \"lowpass\": {\"type\": "
+               "\"butterworth\", \"poles\": 4, \"cornerHz\": 1e308}",
+               "'preamp.lowpass.cornerHz' must be above 0 Hz and below 2000 Hz, not 1e+308"},
+        Damage{"HighpassCornerHuge", "\"preset\": 0",
+               "\"highpass\": {\"type\": \"bessel\", \"poles\": 1, \"cornerHz\": 2500}, \"lowpass\": {\"type\": "
+               "\"none\", \"poles\": 4, \"cornerHz\": 170}",
+               "'preamp.highpass.cornerHz' must be from 0.0249 Hz to below 2000 Hz, not 2500"},
+        // A key given twice: one of the values would be dropped without a word.
+        Damage{"DuplicateKey", "\"breakout\": false", "\"breakout\": false, \"breakout\": true",
+               "not a usable settings profile: 'breakout' appears twice"},
+        Damage{"DuplicateNestedKey", "\"cornerHz\": 200.0", "\"cornerHz\": 200.0, \"cornerHz\": 150.0",
+               "not a usable settings profile: 'separator.cornerHz' appears twice"},
         Damage{"HugeNumber", "\"cornerHz\": 200.0", "\"cornerHz\": 1e400",
                "not a JSON settings profile: number overflow parsing '1e400'"},
         Damage{"PresetOutOfRange", "\"preset\": 0", "\"preset\": 12",
@@ -170,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"HighpassBelowTheLowest", "\"preset\": 0",
                "\"highpass\": {\"type\": \"bessel\", \"poles\": 1, \"cornerHz\": 0.02}, \"lowpass\": {\"type\": "
                "\"none\", \"poles\": 4, \"cornerHz\": 170}",
-               "'preamp.highpass.cornerHz' must be at least 0.0249 Hz"},
+               "'preamp.highpass.cornerHz' must be from 0.0249 Hz to below 2000 Hz, not 0.02"},
         Damage{"UnknownType", "\"preset\": 0",
                "\"highpass\": {\"type\": \"chebyshev\", \"poles\": 1, \"cornerHz\": 1}, \"lowpass\": {\"type\": "
                "\"none\", \"poles\": 4, \"cornerHz\": 170}",
@@ -185,6 +217,34 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"ChannelsText", "\"records\": true", "\"channels\": \"1-3\", \"records\": true",
                "'channels' must be a list of channel numbers from 1 to 1024, not \"1-3\""},
         Damage{"RecordsText", "\"records\": true", "\"records\": 1", "'records' must be true or false, not 1"}));
+
+// JSON nested far deeper than a profile is refused before any value is built, so
+// that neither the parser nor the message that quotes a value runs out of stack.
+class DeepProfile : public ::testing::TestWithParam<int> {};
+
+TEST_P(DeepProfile, IsRefusedWithoutRecursion) {
+  const int levels = GetParam();
+  std::string arrays = std::string(static_cast<std::size_t>(levels), '[') + std::string(static_cast<std::size_t>(levels), ']');
+  std::string objects;
+  for (int i = 0; i < levels; ++i) objects += "{\"a\":";
+  objects += "0" + std::string(static_cast<std::size_t>(levels), '}');
+  const std::string refusal =
+      "not a usable settings profile: it is nested more than 16 levels deep, deeper than any file of this program";
+  for (const std::string& text : {arrays, objects}) {
+    std::string error;
+    EXPECT_FALSE(ParseProfile(text, error).has_value());
+    EXPECT_EQ(error, refusal) << text.substr(0, 20);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, DeepProfile, ::testing::Values(17, 1000, 100000));
+
+// Sixteen levels are still read as JSON: the profile is then refused for what it holds.
+TEST(SettingsProfile, SixteenLevelsAreStillJson) {
+  std::string error;
+  EXPECT_FALSE(ParseProfile(std::string(16, '[') + std::string(16, ']'), error).has_value());
+  EXPECT_EQ(error, "a settings profile must be a JSON object");
+}
 
 TEST(SettingsProfile, FilesAreReadAndWrittenWholeOrNotAtAll) {
   ScratchFolder folder;
