@@ -157,16 +157,18 @@ void FileLoader::BatchProcess(const std::vector<std::string>& paths, int count) 
   progress_.LockWorkControls();
   int succeeded = 0;
   const int files = std::min(count, static_cast<int>(paths.size()));
-  BatchCollisions collisions(std::vector<std::string>(paths.begin(), paths.begin() + files));
+  BatchCollisions collisions;
+  for (int i = 0; i < files; ++i) collisions.AddInput(paths[static_cast<std::size_t>(i)]);
   for (int i = 0; i < files; ++i) {
     const std::string& path = paths[static_cast<std::size_t>(i)];
     ResetFileState();
     // The label and the messages name the file before anything about it is said.
     window_->SetText(ids::kFileLabel, path);
     subject_.Set(path);
-    std::string refusal;
-    if (!collisions.Claim(path, Converter::AlignedPathFor(path), refusal)) {
-      busy_.ShowMessage(refusal);
+    // The window refuses a file chosen twice, as any other collision.
+    const BatchClaim claim = collisions.Claim(static_cast<std::size_t>(i), Converter::AlignedPathFor(path));
+    if (claim.kind != BatchClaim::Kind::Taken) {
+      busy_.ShowMessage(claim.message);
       continue;
     }
     if (converter_.LoadFile(path) != 0) {

@@ -5,7 +5,9 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "cli/FilesInOrder.h"
@@ -31,7 +33,7 @@ void Note(Converter& converter, TerminalFeedback& feedback, const std::string& t
 
 }  // namespace
 
-void SelectChannels(Converter& converter, const std::vector<std::int32_t>& channels, TerminalFeedback& feedback) {
+bool SelectChannels(Converter& converter, const std::vector<std::int32_t>& channels, TerminalFeedback& feedback) {
   std::array<const SlowChannelHeader*, ConversionState::kChannels> headers{};
   for (const SlowChannelHeader& header : converter.Headers().slowHeaders) {
     if (ConversionState::IsChannelNumber(header.channel()) && !headers[static_cast<std::size_t>(header.channel())]) {
@@ -40,6 +42,21 @@ void SelectChannels(Converter& converter, const std::vector<std::int32_t>& chann
   }
   ConversionState& state = converter.State();
   state.selected.fill(false);
+  std::vector<std::int32_t> present;
+  for (std::size_t channel = 0; channel < headers.size(); ++channel) {
+    if (headers[channel] != nullptr) present.push_back(static_cast<std::int32_t>(channel));
+  }
+  if (std::none_of(channels.begin(), channels.end(),
+                   [&](std::int32_t channel) { return headers[static_cast<std::size_t>(channel)] != nullptr; })) {
+    // Nothing would be aligned: say so instead of the conversion's "no nonzero
+    // sample count", which would not tell why.
+    feedback.ShowMessage("Error: none of the channels asked for (" + ChannelListText(channels) +
+                         ") is a slow channel of this file" +
+                         (present.empty() ? std::string(", which has none")
+                                          : "; its slow channels are " + ChannelListText(present)) +
+                         " - not converted!");
+    return false;
+  }
   for (const std::int32_t channel : channels) {
     const SlowChannelHeader* header = headers[static_cast<std::size_t>(channel)];
     if (header == nullptr) {
@@ -54,25 +71,55 @@ void SelectChannels(Converter& converter, const std::vector<std::int32_t>& chann
     }
     state.selected[static_cast<std::size_t>(channel)] = true;
   }
+  return true;
+}
+
+std::string ChannelListText(const std::vector<std::int32_t>& channels) {
+  std::string text;
+  for (std::size_t i = 0; i < channels.size();) {
+    std::size_t last = i;
+    while (last + 1 < channels.size() && channels[last + 1] == channels[last] + 1) ++last;
+    if (!text.empty()) text += ",";
+    text += std::to_string(channels[i] + 1);
+    if (last > i) text += "-" + std::to_string(channels[last] + 1);
+    i = last + 1;
+  }
+  return text;
 }
 
 namespace {
 
-// One file of the run: where its output goes, and the refusal when that output
-// collides with another file of the run.
+// One file of the run: where its output goes, the refusal when that output
+// collides with another file of the run, and the earlier file when it is that
+// file named again.
 struct FilePlan {
   std::string input;
   std::string output;
   std::string refusal;
+  std::string repeatOf;
 };
 
-std::vector<FilePlan> PlanFiles(const AlignRequest& request) {
-  BatchCollisions collisions(request.files);
+// What became of one file.
+enum class FileOutcome { Converted, Skipped, Failed, Repeat };
+
+// The plans of every file, or nothing when a stop request came first. Each path is
+// looked at once (a list of 100,000 files is planned in seconds) and the stop flag
+// between any two of them.
+std::optional<std::vector<FilePlan>> PlanFiles(const AlignRequest& request, const std::function<bool()>& stopped) {
+  BatchCollisions collisions;
+  for (const std::string& file : request.files) {
+    if (stopped()) return std::nullopt;
+    collisions.AddInput(file);
+  }
   std::vector<FilePlan> plans;
   plans.reserve(request.files.size());
-  for (const std::string& file : request.files) {
-    FilePlan plan{file, request.output ? *request.output : OutputPathFor(file, request.outputDir), {}};
-    collisions.Claim(plan.input, plan.output, plan.refusal);
+  for (std::size_t i = 0; i < request.files.size(); ++i) {
+    if (stopped()) return std::nullopt;
+    const std::string& file = request.files[i];
+    FilePlan plan{file, request.output ? *request.output : OutputPathFor(file, request.outputDir), {}, {}};
+    const BatchClaim claim = collisions.Claim(i, plan.output);
+    if (claim.kind == BatchClaim::Kind::Collision) plan.refusal = claim.message;
+    if (claim.kind == BatchClaim::Kind::Repeat) plan.repeatOf = claim.earlierInput;
     plans.push_back(std::move(plan));
   }
   return plans;
@@ -89,14 +136,20 @@ void Prepare(Converter& converter, const AlignRequest& request, int jobs, const 
   }
 }
 
-// Converts (or skips) one file with its messages on feedback; true when it is done.
-bool AlignOne(Converter& converter, const AlignRequest& request, const FilePlan& plan, TerminalFeedback& feedback,
-              const StopRequest& stop) {
+// Converts (or skips) one file with its messages on feedback.
+FileOutcome AlignOne(Converter& converter, const AlignRequest& request, const FilePlan& plan,
+                     TerminalFeedback& feedback, const StopRequest& stop) {
   const auto stopped = [&] { return stop.raised != nullptr && stop.raised->load(); };
   feedback.SetFile(plan.input);
   converter.ResetFileState();
-  bool done = false;
-  if (!plan.refusal.empty()) {
+  FileOutcome outcome = FileOutcome::Failed;
+  if (!plan.repeatOf.empty()) {
+    // Converting it again would only write the same output twice.
+    feedback.ShowMessage(plan.repeatOf == plan.input
+                             ? std::string("named again in this batch; converted once.")
+                             : "the same file as " + plan.repeatOf + ", earlier in this batch; converted once.");
+    outcome = FileOutcome::Repeat;
+  } else if (!plan.refusal.empty()) {
     feedback.ShowMessage(plan.refusal);
   } else {
     SkipDecision skip;
@@ -105,21 +158,20 @@ bool AlignOne(Converter& converter, const AlignRequest& request, const FilePlan&
       if (!skip.message.empty()) feedback.ShowMessage(skip.message);
     }
     if (skip.skip) {
-      done = true;
+      outcome = FileOutcome::Skipped;
     } else if (!stopped() && converter.LoadFile(plan.input) == 0) {
       converter.SetOutputPath(plan.output);
-      if (request.profile.channels) {
-        SelectChannels(converter, *request.profile.channels, feedback);
-      }
-      if (converter.ConvertFile(false) == 0) {
-        done = true;
+      const bool selected =
+          !request.profile.channels || SelectChannels(converter, *request.profile.channels, feedback);
+      if (selected && converter.ConvertFile(false) == 0) {
+        outcome = FileOutcome::Converted;
       } else if (stopped()) {
         feedback.ShowMessage(text::FormatMessage(kInterrupted, SignalName(stop.signal ? stop.signal() : 0).c_str()));
       }
     }
   }
   feedback.EndFile();
-  return done;
+  return outcome;
 }
 
 // Threads per file: as asked, or the cores shared among the files converted at once.
@@ -129,27 +181,58 @@ int JobsPerFile(const AlignRequest& request, int parallelFiles) {
   return std::max(1, cores / parallelFiles);
 }
 
+// How many files of the batch came to which end; a repeat counts as no file.
+struct BatchCount {
+  int files = 0;
+  int converted = 0;
+  int skipped = 0;
+
+  void Add(FileOutcome outcome) {
+    if (outcome == FileOutcome::Repeat) return;
+    ++files;
+    if (outcome == FileOutcome::Converted) ++converted;
+    if (outcome == FileOutcome::Skipped) ++skipped;
+  }
+  int Successes() const { return converted + skipped; }
+};
+
 }  // namespace
 
+std::string BatchSummary(int successes, int files, int skipped) {
+  if (skipped == 0) return text::FormatMessage(text::kBatchSummary, successes, files);
+  const char* why = " (already converted).";
+  if (skipped == files) return text::FormatMessage("%d of %d files were skipped", skipped, files) + why;
+  return text::FormatMessage("%d of %d files were processed successfully; %d of them %s skipped", successes, files,
+                             skipped, skipped == 1 ? "was" : "were") +
+         why;
+}
+
 int AlignFiles(const AlignRequest& request, TerminalFeedback& feedback, const StopRequest& stop) {
-  const auto stopped = [&] { return stop.raised != nullptr && stop.raised->load(); };
-  const std::vector<FilePlan> plans = PlanFiles(request);
+  const std::function<bool()> stopped = [&] { return stop.raised != nullptr && stop.raised->load(); };
+  const auto stopStatus = [&] { return kExitSignalBase + (stop.signal ? stop.signal() : 0); };
+  const std::optional<std::vector<FilePlan>> planned = PlanFiles(request, stopped);
+  if (!planned) {
+    feedback.ShowLine(text::FormatMessage("kdr-align: interrupted by %s while planning the batch; nothing was converted.",
+                                          SignalName(stop.signal ? stop.signal() : 0).c_str()));
+    return stopStatus();
+  }
+  const std::vector<FilePlan>& plans = *planned;
   const int parallelFiles =
       static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(std::max(1, request.parallelFiles)), plans.size()));
   const int jobs = JobsPerFile(request, parallelFiles);
-  int successes = 0;
+  BatchCount count;
   if (parallelFiles <= 1) {
     Converter converter(feedback);
     Prepare(converter, request, jobs, stop);
     for (const FilePlan& plan : plans) {
       if (stopped()) break;
-      if (AlignOne(converter, request, plan, feedback, stop)) ++successes;
+      count.Add(AlignOne(converter, request, plan, feedback, stop));
     }
   } else {
     // Each file's messages are gathered in memory and shown whole, in list order.
     struct Outcome {
       std::string messages;
-      bool done = false;
+      FileOutcome outcome = FileOutcome::Failed;
     };
     std::vector<Outcome> outcomes(plans.size());
     // Each thread keeps its converter (and so its configured chain) from file to file.
@@ -171,24 +254,22 @@ int AlignFiles(const AlignRequest& request, TerminalFeedback& feedback, const St
           }
           TerminalFeedback& own = *gathered[static_cast<std::size_t>(worker)];
           own.SetStream(stream);
-          outcomes[i].done = AlignOne(*converters[static_cast<std::size_t>(worker)], request, plans[i], own, stop);
+          outcomes[i].outcome = AlignOne(*converters[static_cast<std::size_t>(worker)], request, plans[i], own, stop);
           own.SetStream(nullptr);
           outcomes[i].messages = capture.Finish();
         },
         [&](std::size_t i) {
-          if (outcomes[i].done) ++successes;
+          count.Add(outcomes[i].outcome);
           feedback.ShowLines(outcomes[i].messages);
         },
         stopped);
   }
-  if (stopped()) {
-    return kExitSignalBase + (stop.signal ? stop.signal() : 0);
-  }
-  const int count = static_cast<int>(request.files.size());
-  if (count > 1) {
-    feedback.ShowLine(text::FormatMessage(text::kBatchSummary, successes, count));
-  }
-  return successes == count ? kExitSuccess : kExitFileFailed;
+  if (stopped()) return stopStatus();
+  // Repeats are not counted: the batch's files are its distinct files.
+  int files = 0;
+  for (const FilePlan& plan : plans) files += plan.repeatOf.empty() ? 1 : 0;
+  if (files > 1) feedback.ShowLine(BatchSummary(count.Successes(), files, count.skipped));
+  return count.Successes() == files ? kExitSuccess : kExitFileFailed;
 }
 
 }  // namespace zentrel::cli

@@ -23,9 +23,17 @@ struct StopRequest {
 // after it are left alone.
 int AlignFiles(const AlignRequest& request, TerminalFeedback& feedback, const StopRequest& stop = {});
 
+// The line that ends a batch of several files: how many of them were processed
+// successfully, and how many of those were skipped as converted already.
+std::string BatchSummary(int successes, int files, int skipped);
+
 // Selects exactly the listed channels (from 0) of the loaded file, and says which
 // of them it cannot align: numbers without a slow channel header, and rates the
-// conversion refuses. The notes go to the record as well.
-void SelectChannels(Converter& converter, const std::vector<std::int32_t>& channels, TerminalFeedback& feedback);
+// conversion refuses. The notes go to the record as well. False, with a message
+// that names the file's slow channels, when none of the listed channels is there.
+bool SelectChannels(Converter& converter, const std::vector<std::int32_t>& channels, TerminalFeedback& feedback);
+
+// Channels (from 0, ascending) as users write them, numbered from 1: "1-4,9,17".
+std::string ChannelListText(const std::vector<std::int32_t>& channels);
 
 }  // namespace zentrel::cli

@@ -7,6 +7,7 @@
 
 #include "cli/AlignFiles.h"
 #include "cli/CommandLine.h"
+#include "cli/StopSignals.h"
 #include "convert/ConversionRecord.h"
 #include "convert/Converter.h"
 #include "datafile/ContentHash.h"
@@ -64,8 +65,16 @@ class ScratchFolder {
 }  // namespace
 
 int CheckRecord(const std::string& recordPath, int jobs, TerminalFeedback& feedback, std::ostream& out,
-                std::ostream& err) {
+                std::ostream& err, const StopRequest& stop) {
   const std::string prefix = "kdr-align: --check " + recordPath + ": ";
+  const auto stopped = [&] { return stop.raised != nullptr && stop.raised->load(); };
+  // Said once, at the first safe point after the request; the scratch folder (when
+  // there is one) goes with its object on the way out.
+  const auto interrupted = [&] {
+    const int signal = stop.signal ? stop.signal() : 0;
+    err << prefix << "interrupted by " << SignalName(signal) << "; the check was not finished\n";
+    return kExitSignalBase + signal;
+  };
   std::string error;
   const std::optional<RecordForCheck> record = ReadRecordFile(recordPath, error);
   if (!record) {
@@ -76,6 +85,7 @@ int CheckRecord(const std::string& recordPath, int jobs, TerminalFeedback& feedb
   const std::string input = Locate(record->input.path, recordPath);
   std::string hash;
   std::uint64_t bytes = 0;
+  if (stopped()) return interrupted();
   if (!HashFile(input, hash, bytes, error)) {
     err << prefix << "the input " << input << " can't be read: " << error << '\n';
     return kExitFileFailed;
@@ -102,6 +112,7 @@ int CheckRecord(const std::string& recordPath, int jobs, TerminalFeedback& feedb
     matches = false;
   }
 
+  if (stopped()) return interrupted();
   ScratchFolder scratch;
   if (scratch.Path().empty()) {
     err << prefix << "can't create a temporary folder for the new conversion\n";
@@ -113,13 +124,15 @@ int CheckRecord(const std::string& recordPath, int jobs, TerminalFeedback& feedb
   converter.SettingsChanged();
   converter.SetOutputPath(again);
   converter.SetJobs(jobs);
+  converter.SetStopRequest(stop.raised);
   feedback.SetFile(input);
   bool converted = converter.LoadFile(input) == 0;
   if (converted) {
-    if (record->profile.channels) SelectChannels(converter, *record->profile.channels, feedback);
-    converted = converter.ConvertFile(true) == 0;
+    converted = !record->profile.channels || SelectChannels(converter, *record->profile.channels, feedback);
+    converted = converted && converter.ConvertFile(true) == 0;
   }
   feedback.EndFile();
+  if (stopped()) return interrupted();
   if (!converted) {
     err << prefix << "the input could not be converted again\n";
     return kExitFileFailed;

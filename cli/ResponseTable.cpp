@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/CommandLine.h"
+#include "convert/CornerFrequencies.h"
 #include "filters/ChainResponse.h"
 
 namespace zentrel::cli {
@@ -13,6 +14,8 @@ int PrintResponse(const FilterSettings& settings, std::int32_t slowRate, std::os
   std::string error;
   if (!response.Build(settings, slowRate, error)) {
     err << "kdr-align: " << error << '\n';
+    const std::string why = CornerAboveHalfTheModelRate(settings, slowRate);
+    if (!why.empty()) err << "kdr-align: --response --rate " << slowRate << ": " << why << '\n';
     return kExitUsage;
   }
   out << FormatDelayTable(DelayTable(response));

@@ -40,6 +40,10 @@ void TerminalFeedback::ShowMessage(const std::string& text) {
   Draw();
 }
 
+void TerminalFeedback::ShowOpenFailure(const std::string& text, const std::string& reason) {
+  ShowMessage(reason.empty() ? text : text + " (" + reason + ")");
+}
+
 void TerminalFeedback::SetStatus(const std::string& text) {
   status_ = text;
   Draw();

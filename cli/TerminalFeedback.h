@@ -26,6 +26,8 @@ class TerminalFeedback : public ConversionFeedback {
   void SetStream(std::FILE* stream) { stream_ = stream; }
 
   void ShowMessage(const std::string& text) override;
+  // The message followed by the reason in parentheses.
+  void ShowOpenFailure(const std::string& text, const std::string& reason) override;
   void SetStatus(const std::string& text) override;
   void SetProgress(int position) override;
 

@@ -18,9 +18,9 @@ int main(int argc, char** argv) {
   }
   const bool showProgress = !outcome.request->quiet && zentrel::platform::IsProgressTerminal(stderr);
   TerminalFeedback feedback(stderr, showProgress);
-  if (outcome.request->check) {
-    return CheckRecord(*outcome.request->check, outcome.request->jobs, feedback, std::cout, std::cerr);
-  }
   const StopRequest stop{&CatchStopSignals(), StopSignal};
+  if (outcome.request->check) {
+    return CheckRecord(*outcome.request->check, outcome.request->jobs, feedback, std::cout, std::cerr, stop);
+  }
   return AlignFiles(*outcome.request, feedback, stop);
 }

@@ -22,6 +22,13 @@ class ConversionFeedback : public MessageSink {
   // Busy cursor around the filter configuration; nested holders stack.
   virtual void BeginBusy() {}
   virtual void EndBusy() {}
+  // A message about a file that could not be opened, with the system's reason ("No
+  // such file or directory", "Permission denied"). The window shows the message as
+  // it always has; the command line adds the reason.
+  virtual void ShowOpenFailure(const std::string& text, const std::string& reason) {
+    (void)reason;
+    ShowMessage(text);
+  }
   // Called once per conversion before the filter chain is checked: the window
   // reads its three frequency boxes into settings here. False when a text is
   // bad: the window has said so, and the conversion stops without a further

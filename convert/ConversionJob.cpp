@@ -12,6 +12,7 @@
 #include "convert/SlowRateRules.h"
 #include "convert/StreamingEngine.h"
 #include "datafile/HeaderSet.h"
+#include "platform/Platform.h"
 
 namespace zentrel {
 
@@ -99,10 +100,12 @@ bool ConversionJob::OpenFiles() {
     return Fail(text::FormatMessage(text::kOutputIsInput, request_.inputPath.c_str()));
   }
   if (!output_.CreateWhole(outputPath)) {
-    return Fail(text::kCantOpenOutput);
+    feedback_.ShowOpenFailure(text::kCantOpenOutput, platform::LastErrorText());
+    return false;
   }
   if (!input_.Open(request_.inputPath)) {
-    return Fail(text::kCantOpenInput);
+    feedback_.ShowOpenFailure(text::kCantOpenInput, platform::LastErrorText());
+    return false;
   }
   return true;
 }

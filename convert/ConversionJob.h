@@ -28,6 +28,10 @@ class WarningLog : public ConversionFeedback {
     messages.push_back(text);
     feedback_.ShowMessage(text);
   }
+  void ShowOpenFailure(const std::string& text, const std::string& reason) override {
+    messages.push_back(text);
+    feedback_.ShowOpenFailure(text, reason);
+  }
   void SetStatus(const std::string& text) override { feedback_.SetStatus(text); }
   void SetProgress(int position) override { feedback_.SetProgress(position); }
   void PumpMessages() override { feedback_.PumpMessages(); }

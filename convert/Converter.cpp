@@ -35,7 +35,7 @@ int Converter::LoadFile(const std::string& path) {
   inputPath_ = path;
   InputFile input;
   if (!input.Open(path)) {
-    feedback_.ShowMessage(text::kCantOpenInput);
+    feedback_.ShowOpenFailure(text::kCantOpenInput, platform::LastErrorText());
     ResetFileState();
     return -1;
   }

@@ -32,18 +32,15 @@ std::filesystem::path Resolved(const std::string& path) {
 
 }  // namespace
 
-bool SameFilePath(const std::string& a, const std::string& b) {
-  std::error_code error;
-  const std::filesystem::path pathA = platform::PathFromUtf8(a);
-  const std::filesystem::path pathB = platform::PathFromUtf8(b);
-  if (std::filesystem::exists(pathA, error) && std::filesystem::exists(pathB, error)) {
-    const bool same = std::filesystem::equivalent(pathA, pathB, error);
-    if (!error) {
-      return same;
-    }
+std::string FileKey(const std::string& path) {
+  platform::FileIdentity identity;
+  if (platform::IdentifyFile(path, identity)) {
+    return "file " + std::to_string(identity.device) + " " + std::to_string(identity.number);
   }
-  return Resolved(a) == Resolved(b);
+  return "path " + platform::Utf8FromPath(Resolved(path));
 }
+
+bool SameFilePath(const std::string& a, const std::string& b) { return FileKey(a) == FileKey(b); }
 
 bool OutputWouldReplaceInput(const std::string& output, const std::string& input) {
   std::error_code error;

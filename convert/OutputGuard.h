@@ -14,4 +14,9 @@ bool OutputWouldReplaceInput(const std::string& output, const std::string& input
 // through the links of the folders that exist.
 bool SameFilePath(const std::string& a, const std::string& b);
 
+// What SameFilePath compares, for one path: two paths name the same file exactly
+// when their keys are equal. It looks at the disk once per path, so a batch of n
+// files is compared in n looks instead of n x n.
+std::string FileKey(const std::string& path);
+
 }  // namespace zentrel

@@ -135,6 +135,18 @@ bool CreateTemporaryBeside(const std::string& target, File& file, std::string& t
 // file of that name, and makes the new name durable.
 bool MoveIntoPlace(const std::string& temporaryPath, const std::string& target);
 
+// What tells files apart: the same for every name of one file (hard and symbolic
+// links too), different for different files that exist at the same time.
+struct FileIdentity {
+  std::uint64_t device = 0;  // the file system (a volume on Windows)
+  std::uint64_t number = 0;  // the file on it (inode, file index)
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// The identity of the file that path names, through links; false when there is no
+// such file (or it cannot be reached).
+bool IdentifyFile(const std::string& path, FileIdentity& identity);
+
 // Removes the file at path; nothing happens when it is gone already.
 void RemoveFile(const std::string& path);
 
@@ -189,7 +201,8 @@ bool IsProgressTerminal(std::FILE* stream);
 // Requests to stop from outside: SIGINT, SIGTERM and SIGHUP on POSIX systems;
 // Ctrl+C (as SIGINT), Ctrl+Break and closing the console (as SIGTERM) on
 // Windows. The handlers only store; installed once, they return the flag they
-// raise.
+// raise. A signal that the program inherited as ignored stays ignored (on
+// Windows, Ctrl+C ignored by the starting process stays ignored by the system).
 const std::atomic<bool>& CatchStopRequests();
 // The signal number of the request that raised the flag; 0 while none came.
 int StopRequestSignal();

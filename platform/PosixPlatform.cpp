@@ -70,16 +70,36 @@ File& File::operator=(File&& other) noexcept {
   return *this;
 }
 
+namespace {
+
+// Set when OpenForReading refused a pipe, a device or a socket: no call failed, so
+// errno has no text for it (it is left 0 then).
+thread_local bool refusedNotRegular = false;
+
+}  // namespace
+
 bool File::OpenForReading(const std::string& path, bool* notAFile) {
   Close();
+  refusedNotRegular = false;
   if (notAFile != nullptr) *notAFile = false;
   // Non-blocking, so that opening a FIFO cannot hang before it is refused below.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  const bool known = ::fstat(fd, &info) == 0;
+  if (!known || !S_ISREG(info.st_mode)) {
+    const int error = errno;
     if (notAFile != nullptr) *notAFile = true;
     ::close(fd);
+    // The reason LastErrorText gives: the failed fstat's, or what the file is.
+    if (!known) {
+      errno = error;
+    } else if (S_ISDIR(info.st_mode)) {
+      errno = EISDIR;
+    } else {
+      refusedNotRegular = true;
+      errno = 0;
+    }
     return false;
   }
   const int flags = ::fcntl(fd, F_GETFL);
@@ -291,7 +311,10 @@ std::string TextCapture::Finish() {
   return text;
 }
 
-std::string LastErrorText() { return std::strerror(errno); }
+std::string LastErrorText() {
+  if (errno == 0 && refusedNotRegular) return "not a regular file (a pipe, a device or a socket)";
+  return std::strerror(errno);
+}
 
 bool ReadStandardInput(std::string& text) {
   char buffer[65536];
@@ -366,6 +389,14 @@ bool MoveIntoPlace(const std::string& temporaryPath, const std::string& target) 
   return true;
 }
 
+bool IdentifyFile(const std::string& path, FileIdentity& identity) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return false;
+  identity.device = static_cast<std::uint64_t>(info.st_dev);
+  identity.number = static_cast<std::uint64_t>(info.st_ino);
+  return true;
+}
+
 void RemoveFile(const std::string& path) {
   if (!path.empty()) (void)::unlink(path.c_str());
 }
@@ -430,6 +461,10 @@ const std::atomic<bool>& CatchStopRequests() {
   // Reads and writes go on after the handler; the flag is looked at between them.
   action.sa_flags = SA_RESTART;
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    // A signal the program was started with ignored (SIGHUP under nohup, SIGINT
+    // for a background job of a script) stays ignored: whoever started it asked so.
+    struct sigaction inherited {};
+    if (sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) continue;
     sigaction(signal, &action, nullptr);
   }
   return stopRequested;

@@ -476,6 +476,20 @@ bool MoveIntoPlace(const std::string& temporaryPath, const std::string& target) 
   }
 }
 
+bool IdentifyFile(const std::string& path, FileIdentity& identity) {
+  // No access asked: only the file's information is read. A folder opens only with
+  // the backup flag.
+  const HANDLE handle = OpenHandle(path, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
+  ::CloseHandle(handle);
+  if (!known) return false;
+  identity.device = info.dwVolumeSerialNumber;
+  identity.number = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return true;
+}
+
 void RemoveFile(const std::string& path) {
   if (path.empty()) return;
   const std::wstring wide = Wide(path);

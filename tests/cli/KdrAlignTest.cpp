@@ -156,7 +156,7 @@ TEST(KdrAlign, BatchGoesOnAfterAFailureAndCountsSuccesses) {
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err,
             "a.kdr: Output file written as a-aligned.kdr.\n"
-            "missing.kdr: Can't open KDR file!\n"
+            "missing.kdr: Can't open KDR file! (No such file or directory)\n"
             "c.kdr: Output file written as c-aligned.kdr.\n"
             "2 of 3 files were processed successfully.\n");
   for (const char* name : {"a", "c"}) {

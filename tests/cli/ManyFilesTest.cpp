@@ -118,6 +118,65 @@ TEST(OutputDir, OutputsAndRecordsGoThereAndInputFoldersStayUntouched) {
   EXPECT_NE(record.find("\"path\": \"" + folder.Path("out/b-aligned.kdr") + "\""), std::string::npos);
 }
 
+// A file named more than once (by the same path or another) is converted once;
+// each repeat gets a note and is not counted, so reruns of such a batch succeed.
+TEST(RepeatedFiles, AreConvertedOnceWithANoteAndRerunsSucceed) {
+  ScratchFolder folder;
+  WriteSample(folder, "a.kdr", 1);
+  WriteSample(folder, "b.kdr", 2);
+  fs::create_directory(folder.Path("sub"));
+  WriteText(folder.Path("list.txt"), "b.kdr\nsub/../a.kdr\n");
+  const std::vector<std::string> batch{"-q", "a.kdr", "b.kdr", "a.kdr", "./a.kdr", "--files-from", "list.txt"};
+  const std::string notes = "a.kdr: named again in this batch; converted once.\n"
+                            "./a.kdr: the same file as a.kdr, earlier in this batch; converted once.\n"
+                            "b.kdr: named again in this batch; converted once.\n"
+                            "sub/../a.kdr: the same file as a.kdr, earlier in this batch; converted once.\n";
+  AlignRun run = KdrAlign(folder, batch);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, Written("a.kdr", "a-aligned.kdr") + Written("b.kdr", "b-aligned.kdr") + notes +
+                         "2 of 2 files were processed successfully.\n");
+  const std::vector<std::uint8_t> first = ReadBytes(folder.Path("a-aligned.kdr"));
+
+  run = KdrAlign(folder, batch);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  std::vector<std::string> args = batch;
+  args.insert(args.begin(), "--skip-existing");
+  run = KdrAlign(folder, args);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, Skipped("a.kdr", "a-aligned") + Skipped("b.kdr", "b-aligned") + notes +
+                         "2 of 2 files were skipped (already converted).\n");
+  EXPECT_TRUE(ReadBytes(folder.Path("a-aligned.kdr")) == first);
+
+  // Parallel files give the same messages.
+  args.insert(args.begin(), {"--parallel-files", "3"});
+  const AlignRun parallel = KdrAlign(folder, args);
+  EXPECT_EQ(parallel.exitCode, 0);
+  EXPECT_EQ(parallel.err, run.err);
+}
+
+// The summary of a batch says how many files were skipped, only when some were.
+TEST(SkipExistingSummary, CountsTheSkippedFiles) {
+  ScratchFolder folder;
+  for (const char* name : {"a", "b", "c"}) WriteSample(folder, std::string(name) + ".kdr", 3);
+  ASSERT_EQ(KdrAlign(folder, {"-q", "a.kdr"}).exitCode, 0);
+  const std::vector<std::string> batch{"-q", "--skip-existing", "a.kdr", "b.kdr", "c.kdr"};
+  AlignRun run = KdrAlign(folder, batch);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, Skipped("a.kdr", "a-aligned") + Written("b.kdr", "b-aligned.kdr") +
+                         Written("c.kdr", "c-aligned.kdr") +
+                         "3 of 3 files were processed successfully; 1 of them was skipped (already converted).\n");
+  run = KdrAlign(folder, batch);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, Skipped("a.kdr", "a-aligned") + Skipped("b.kdr", "b-aligned") + Skipped("c.kdr", "c-aligned") +
+                         "3 of 3 files were skipped (already converted).\n");
+  // A failed file beside skipped ones.
+  run = KdrAlign(folder, {"-q", "--skip-existing", "a.kdr", "missing.kdr", "c.kdr"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, Skipped("a.kdr", "a-aligned") + "missing.kdr: Can't open KDR file! (No such file or directory)\n" +
+                         Skipped("c.kdr", "c-aligned") +
+                         "2 of 3 files were processed successfully; 2 of them were skipped (already converted).\n");
+}
+
 // What is changed after a first conversion, and what a run with --skip-existing
 // then says about the file ("" when it converts without comment).
 struct SkipCase {
@@ -222,7 +281,7 @@ TEST(ParallelFiles, SameOutputsAndMessagesInListOrder) {
     expected.replace(at, 4, "many/");
   }
   EXPECT_EQ(many.err, expected);
-  EXPECT_NE(many.err.find("missing.kdr: Can't open KDR file!\n"), std::string::npos) << many.err;
+  EXPECT_NE(many.err.find("missing.kdr: Can't open KDR file! (No such file or directory)\n"), std::string::npos) << many.err;
   EXPECT_NE(many.err.find("9 of 11 files were processed successfully.\n"), std::string::npos) << many.err;
   for (int i = 0; i < 9; ++i) {
     const std::string name = "r" + std::to_string(i) + "-aligned.kdr";
@@ -235,7 +294,7 @@ TEST(ParallelFiles, SameOutputsAndMessagesInListOrder) {
   std::string skipped;
   for (int i = 0; i < 9; ++i) {
     skipped += Skipped("r" + std::to_string(i) + ".kdr", "many/r" + std::to_string(i) + "-aligned");
-    if (i == 4) skipped += "missing.kdr: Can't open KDR file!\n";
+    if (i == 4) skipped += "missing.kdr: Can't open KDR file! (No such file or directory)\n";
   }
   EXPECT_EQ(rerun.err.substr(0, skipped.size()), skipped);
 }

@@ -14,6 +14,7 @@
 
 #include "cli/CommandLine.h"
 #include "convert/PreampPresets.h"
+#include "convert/SettingsProfile.h"
 #include "filters/ChainResponse.h"
 
 namespace zentrel::cli {
@@ -142,6 +143,43 @@ TEST(ResponseOption, RefusesFilesBadRatesAndSettingsThatCannotBeBuilt) {
     EXPECT_TRUE(p.out.empty()) << p.out;
     EXPECT_NE(p.err.find(c.errContains), std::string::npos) << p.err;
   }
+}
+
+// A corner no design can make at the rate asked for: besides the chain's message,
+// which filter it is and the limit its corner must stay below.
+TEST(ResponseOption, ACornerAtOrAboveHalfTheModelRateIsNamedWithTheLimit) {
+  SettingsProfile rig;
+  rig.separator = {true, FilterType::Bessel, 4, 300.0};
+  const std::filesystem::path profile =
+      std::filesystem::temp_directory_path() / ("kdr-align-rig-" + std::to_string(::getpid()) + ".json");
+  std::string error;
+  ASSERT_TRUE(WriteProfileFile(profile.string(), rig, error)) << error;
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--settings", profile.string(), "--response", "--rate", "250"},
+       "kdr-align: There was an error in the FP separator filter definition - please check values and retry.\n"
+       "kdr-align: --response --rate 250: the separator lowpass corner of 300 Hz is not below 250 Hz, half the "
+       "model rate at a slow rate of 250 Hz (oversampled by 2); choose a corner below 250 Hz\n"},
+      {{"--response", "--rate", "170"},
+       "kdr-align: There was an error in the preamp lowpass filter definition - please check values and retry.\n"
+       "kdr-align: --response --rate 170: the preamp lowpass corner of 170 Hz is not below 170 Hz, half the model "
+       "rate at a slow rate of 170 Hz (oversampled by 2); choose a corner below 170 Hz\n"},
+      {{"--response", "--rate", "40", "--lowpass", "none", "--highpass", "bessel:1:40.5"},
+       "kdr-align: There was an error in the preamp highpass filter definition - please check values and retry.\n"
+       "kdr-align: --response --rate 40: the preamp highpass corner of 40.5 Hz is not below 40 Hz, half the model "
+       "rate at a slow rate of 40 Hz (oversampled by 2); choose a corner below 40 Hz\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const Parsed p = Parse(c.args);
+    EXPECT_EQ(p.outcome.exitCode, kExitUsage);
+    EXPECT_TRUE(p.out.empty()) << p.out;
+    EXPECT_EQ(p.err, c.err);
+  }
+  std::filesystem::remove(profile);
 }
 
 TEST(ResponseOption, HelpDescribesIt) {

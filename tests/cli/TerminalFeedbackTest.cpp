@@ -54,6 +54,18 @@ TEST(TerminalFeedback, ProgressLineIsClearedBeforeEveryMessage) {
   EXPECT_EQ(shown.substr(summary - 4, 4), "\r\x1b[K");
 }
 
+// The window shows "Can't open KDR file!" alone; the command line adds the reason.
+TEST(TerminalFeedback, OpenFailuresAreFollowedByTheSystemsReason) {
+  EXPECT_EQ(Shown(false,
+                  [](TerminalFeedback& f) {
+                    f.SetFile("a.kdr");
+                    f.ShowOpenFailure("Can't open KDR file!", "No such file or directory");
+                    f.ShowOpenFailure("Can't open output file!", "");
+                  }),
+            "a.kdr: Can't open KDR file! (No such file or directory)\n"
+            "a.kdr: Can't open output file!\n");
+}
+
 TEST(TerminalFeedback, PositionsOutsideTheBarShowAsItsEnds) {
   const std::string shown = Shown(true, [](TerminalFeedback& f) {
     f.SetFile("f");

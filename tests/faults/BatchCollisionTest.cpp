@@ -84,14 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
                           "1 of 2 files were processed successfully.\n",
                       {"dup-aligned.kdr"},
                       {"dup.xyz"}},
-        // The same file twice, once by another path.
-        CollisionCase{"SameFileByAnotherPath", [](const ScratchFolder& f) { fs::create_directory(f.Path("sub")); },
-                      {"-q", "a.kdr", "sub/../a.kdr"},
-                      Written("a.kdr", "a-aligned.kdr") +
-                          AlsoOutputOf("sub/../a.kdr", "sub/../a-aligned.kdr", "a.kdr") +
-                          "1 of 2 files were processed successfully.\n",
-                      {"a-aligned.kdr"},
-                      {}},
+        // (The same file named twice, by any path, is no collision: it is converted
+        // once, see tests/cli/ManyFilesTest.cpp.)
         // Through a link to the folder, and the earlier file failed to load.
         CollisionCase{"EarlierFileFailedThroughAFolderLink",
                       [](const ScratchFolder& f) {
@@ -99,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                         fs::rename(f.Path("a.kdr"), f.Path("c.xyz"));
                       },
                       {"-q", "c.kdr", "here/c.xyz"},
-                      "c.kdr: Can't open KDR file!\n" +
+                      "c.kdr: Can't open KDR file! (No such file or directory)\n" +
                           AlsoOutputOf("here/c.xyz", "here/c-aligned.kdr", "c.kdr") +
                           "0 of 2 files were processed successfully.\n",
                       {},

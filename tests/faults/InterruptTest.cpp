@@ -148,6 +148,103 @@ TEST(StopSignal, KillLeavesNoFileUnderTheOutputName) {
   }
 }
 
+// A list of 100,000 files is planned in linear time and a stop request is heard
+// while it is planned: SIGTERM, sent a moment after the start, ends the run with
+// 143 long before the time limit (a planning that compared every pair of files
+// would still be at it after hours, and did not look at the request).
+TEST(StopSignal, AHundredThousandFileListStopsOnRequest) {
+  ScratchFolder folder;
+  std::string list;
+  for (int i = 0; i < 100000; ++i) list += "day" + std::to_string(i / 1000) + "/missing-" + std::to_string(i) + ".kdr\n";
+  testing::WriteAll(folder.Path("list.txt"), std::vector<std::uint8_t>(list.begin(), list.end()));
+  RunOptions options;
+  options.limitSeconds = 60;
+  int looks = 0;
+  options.whileRunning = [&](int pid) {
+    if (++looks == 200) ::kill(pid, SIGTERM);
+  };
+  const ProgramRun run = RunKdrAlign(folder, {"-q", "--files-from", "list.txt"}, options);
+  ASSERT_GE(looks, 200) << "the run ended before the signal: " << run.err.substr(0, 200);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exitCode, 143);
+  EXPECT_EQ(run.err.find("files were processed successfully"), std::string::npos);
+}
+
+// --check stops the way a conversion does: its scratch folder (in TMPDIR) is
+// removed, the record is named, and the exit status is 128 + the signal. The signal
+// is sent as soon as the scratch folder is there.
+class StoppedCheck : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(StoppedCheck, RemovesItsScratchFolderAndExitsWith128PlusTheSignal) {
+  const SignalCase& c = GetParam();
+  ScratchFolder folder;
+  WriteLongRecording(folder.Path("rec.kdr"));
+  ASSERT_EQ(RunKdrAlign(folder, {"-q", "rec.kdr"}).exitCode, 0);
+  fs::create_directory(folder.Path("tmp"));
+
+  RunOptions options;
+  options.environment = {"TMPDIR=" + folder.Path("tmp")};
+  bool sent = false;
+  options.whileRunning = [&](int pid) {
+    if (sent) return;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder.Path("tmp"), error)) {
+      if (entry.path().filename().string().rfind("kdr-align-check-", 0) == 0) sent = ::kill(pid, c.signal) == 0;
+    }
+  };
+  const ProgramRun run = RunKdrAlign(folder, {"-q", "-j", c.jobs, "--check", "rec-aligned.json"}, options);
+  ASSERT_TRUE(sent) << "the check ended before its scratch folder was seen: " << run.err;
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exitCode, 128 + c.signal);
+  EXPECT_EQ(run.err, std::string("kdr-align: --check rec-aligned.json: interrupted by ") + c.signalName +
+                         "; the check was not finished\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(fs::is_empty(folder.Path("tmp"))) << "the scratch folder was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StoppedCheck,
+                         ::testing::Values(SignalCase{"Term", SIGTERM, "SIGTERM", "2"},
+                                           SignalCase{"Int", SIGINT, "SIGINT", "1"},
+                                           SignalCase{"Hup", SIGHUP, "SIGHUP", "2"}),
+                         [](const auto& tested) { return std::string(tested.param.name); });
+
+// A signal the program was started with ignored (SIGHUP under nohup, SIGINT for a
+// script's background job) stays ignored: sent over and over while the program
+// runs, it neither stops the run nor changes its output.
+class IgnoredSignal : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(IgnoredSignal, StaysIgnoredAndTheRunFinishes) {
+  const SignalCase& c = GetParam();
+  ScratchFolder folder;
+  WriteBatchRecording(folder.Path("rec.kdr"));
+  RunOptions options;
+  options.ignoredSignals = {c.signal};
+  int sent = 0;
+  options.whileRunning = [&](int pid) {
+    // Only once the child is kdr-align: before its exec it has not set the
+    // disposition up yet.
+    std::error_code error;
+    const fs::path program = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+    if (!error && program.filename() == "kdr-align" && ::kill(pid, c.signal) == 0) ++sent;
+  };
+  const ProgramRun run = RunKdrAlign(folder, {"-q", "-j", c.jobs, "rec.kdr"}, options);
+  EXPECT_GT(sent, 0);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "rec.kdr: Output file written as rec-aligned.kdr.\n");
+
+  fs::create_directory(folder.Path("calm"));
+  const ProgramRun calm = RunKdrAlign(folder, {"-q", "--output-dir", "calm", "rec.kdr"});
+  ASSERT_EQ(calm.exitCode, 0) << calm.err;
+  EXPECT_TRUE(ReadBytes(folder.Path("rec-aligned.kdr")) == ReadBytes(folder.Path("calm/rec-aligned.kdr")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, IgnoredSignal,
+                         ::testing::Values(SignalCase{"HupUnderNohup", SIGHUP, "SIGHUP", "2"},
+                                           SignalCase{"IntInTheBackground", SIGINT, "SIGINT", "1"},
+                                           SignalCase{"Term", SIGTERM, "SIGTERM", "2"}),
+                         [](const auto& tested) { return std::string(tested.param.name); });
+
 // A batch stopped half way and started again with --skip-existing finishes the
 // rest and leaves the finished file alone, as a cluster job that is requeued does.
 TEST(StopSignal, RerunWithSkipExistingFinishesOnlyTheRest) {
@@ -176,7 +273,7 @@ TEST(StopSignal, RerunWithSkipExistingFinishesOnlyTheRest) {
             "skipped.\n"
             "b.kdr: Output file written as b-aligned.kdr.\n"
             "c.kdr: Output file written as c-aligned.kdr.\n"
-            "3 of 3 files were processed successfully.\n");
+            "3 of 3 files were processed successfully; 1 of them was skipped (already converted).\n");
   struct stat again {};
   ASSERT_EQ(::stat(folder.Path("a-aligned.kdr").c_str(), &again), 0);
   EXPECT_EQ(again.st_ino, first.st_ino) << "the finished output was written again";
@@ -233,7 +330,12 @@ TEST(StopSignal, ParallelFilesStoppedAndRunAgainEndWithEveryOutput) {
       expected += name + ".kdr: Output file written as " + name + "-aligned.kdr.\n";
     }
   }
-  EXPECT_EQ(rerun.err, expected + "4 of 4 files were processed successfully.\n");
+  const std::size_t skipped = finished.size();
+  EXPECT_EQ(rerun.err, expected + (skipped == 0 ? std::string("4 of 4 files were processed successfully.\n")
+                                                : "4 of 4 files were processed successfully; " +
+                                                      std::to_string(skipped) + " of them " +
+                                                      (skipped == 1 ? "was" : "were") +
+                                                      " skipped (already converted).\n"));
 
   fs::create_directory(folder.Path("whole"));
   const ProgramRun whole = RunKdrAlign(folder, {"-q", "--output-dir", "whole", "a.kdr", "b.kdr", "c.kdr", "d.kdr"});

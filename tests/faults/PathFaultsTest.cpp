@@ -38,8 +38,10 @@ void MakeReadOnlyFolder(const ScratchFolder& folder, const std::string& name) {
 
 void WriteEmpty(const std::string& path) { std::ofstream(path, std::ios::binary).flush(); }
 
-const std::string kCantOpenOutput = "Can't open output file!";
-const std::string kCantOpenInput = "Can't open KDR file!";
+// The messages of the window, followed on the command line by the system's reason.
+std::string CantOpenOutput(const std::string& reason) { return "Can't open output file! (" + reason + ")"; }
+std::string CantOpenInput(const std::string& reason) { return "Can't open KDR file! (" + reason + ")"; }
+const std::string kNotRegular = "not a regular file (a pipe, a device or a socket)";
 
 class PathFaults : public ::testing::TestWithParam<PathCase> {};
 
@@ -88,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "rec.kdr: Error: can't write the output file /dev/full (is the disk full?) - can't continue!\n",
                  "rec.kdr", {}},
         PathCase{"OutputInAReadOnlyFolder", [](const ScratchFolder& f) { MakeReadOnlyFolder(f, "ro"); },
-                 {"-o", "ro/out.kdr", "rec.kdr"}, true, MessagesFor("rec.kdr", {kCantOpenOutput}), "rec.kdr",
+                 {"-o", "ro/out.kdr", "rec.kdr"}, true, MessagesFor("rec.kdr", {CantOpenOutput("Permission denied")}), "rec.kdr",
                  {"ro/out.kdr"}},
         PathCase{"DefaultOutputBesideAnInputInAReadOnlyFolder",
                  [](const ScratchFolder& f) {
@@ -96,12 +98,13 @@ INSTANTIATE_TEST_SUITE_P(
                    fs::copy_file(f.Path("rec.kdr"), f.Path("ro/rec.kdr"));
                    MakeReadOnlyFolder(f, "ro");
                  },
-                 {"ro/rec.kdr"}, true, MessagesFor("ro/rec.kdr", {kCantOpenOutput}), "ro/rec.kdr",
+                 {"ro/rec.kdr"}, true, MessagesFor("ro/rec.kdr", {CantOpenOutput("Permission denied")}), "ro/rec.kdr",
                  {"ro/rec-aligned.kdr"}},
         PathCase{"OutputBelowARegularFile", nullptr, {"-o", "rec.kdr/out.kdr", "rec.kdr"}, false,
-                 MessagesFor("rec.kdr", {kCantOpenOutput}), "rec.kdr", {}},
+                 MessagesFor("rec.kdr", {CantOpenOutput("Not a directory")}), "rec.kdr", {}},
         PathCase{"OutputIsAFolder", [](const ScratchFolder& f) { fs::create_directory(f.Path("out.kdr")); },
-                 {"-o", "out.kdr", "rec.kdr"}, false, MessagesFor("rec.kdr", {kCantOpenOutput}), "rec.kdr", {}},
+                 {"-o", "out.kdr", "rec.kdr"}, false, MessagesFor("rec.kdr", {CantOpenOutput("Is a directory")}), "rec.kdr",
+                 {}},
         PathCase{"OutputIsTheInputByHardLink",
                  [](const ScratchFolder& f) { fs::create_hard_link(f.Path("rec.kdr"), f.Path("hard.kdr")); },
                  {"-o", "hard.kdr", "rec.kdr"}, false,
@@ -115,25 +118,25 @@ INSTANTIATE_TEST_SUITE_P(
                  {"-o", "here/here/rec.kdr", "rec.kdr"}, false,
                  "rec.kdr: Error: the output file is the input file rec.kdr - choose another output name!\n",
                  "rec.kdr", {}},
-        PathCase{"InputMissing", nullptr, {"missing.kdr"}, false, MessagesFor("missing.kdr", {kCantOpenInput}), "",
+        PathCase{"InputMissing", nullptr, {"missing.kdr"}, false, MessagesFor("missing.kdr", {CantOpenInput("No such file or directory")}), "",
                  {"missing-aligned.kdr"}},
         PathCase{"InputIsAFolder", [](const ScratchFolder& f) { fs::create_directory(f.Path("dir.kdr")); },
-                 {"dir.kdr"}, false, MessagesFor("dir.kdr", {kCantOpenInput}), "", {"dir-aligned.kdr"}},
+                 {"dir.kdr"}, false, MessagesFor("dir.kdr", {CantOpenInput("Is a directory")}), "", {"dir-aligned.kdr"}},
         PathCase{"InputIsEmpty", [](const ScratchFolder& f) { WriteEmpty(f.Path("empty.kdr")); }, {"empty.kdr"},
                  false,
                  MessagesFor("empty.kdr",
                              {"The file is shorter than its headers - it is not a KDR file or it is damaged."}),
                  "empty.kdr", {"empty-aligned.kdr"}},
         PathCase{"InputUnreadable", [](const ScratchFolder& f) { fs::permissions(f.Path("rec.kdr"), fs::perms::none); },
-                 {"rec.kdr"}, true, MessagesFor("rec.kdr", {kCantOpenInput}), "rec.kdr", {"rec-aligned.kdr"}},
+                 {"rec.kdr"}, true, MessagesFor("rec.kdr", {CantOpenInput("Permission denied")}), "rec.kdr", {"rec-aligned.kdr"}},
         PathCase{"InputBelowARegularFile", nullptr, {"rec.kdr/x.kdr"}, false,
-                 MessagesFor("rec.kdr/x.kdr", {kCantOpenInput}), "rec.kdr", {}},
+                 MessagesFor("rec.kdr/x.kdr", {CantOpenInput("Not a directory")}), "rec.kdr", {}},
         // A pipe with no writer would block a plain open for ever.
         PathCase{"InputIsAPipe", [](const ScratchFolder& f) { ASSERT_EQ(::mkfifo(f.Path("pipe.kdr").c_str(), 0666), 0); },
-                 {"pipe.kdr"}, false, MessagesFor("pipe.kdr", {kCantOpenInput}), "", {"pipe-aligned.kdr"}},
+                 {"pipe.kdr"}, false, MessagesFor("pipe.kdr", {CantOpenInput(kNotRegular)}), "", {"pipe-aligned.kdr"}},
         // Endless bytes: read as a file, no header read would ever fall short.
         PathCase{"InputIsADevice", nullptr, {"-o", "out.kdr", "/dev/zero"}, false,
-                 MessagesFor("/dev/zero", {kCantOpenInput}), "", {"out.kdr"}}),
+                 MessagesFor("/dev/zero", {CantOpenInput(kNotRegular)}), "", {"out.kdr"}}),
     [](const ::testing::TestParamInfo<PathCase>& tested) { return std::string(tested.param.name); });
 
 // The checks above are only worth something if the ordinary user really is stopped.

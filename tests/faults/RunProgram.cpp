@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,9 +52,15 @@ std::vector<char*> Pointers(std::vector<std::string>& words) {
 
 // In the child: only async-signal-safe calls until exec.
 [[noreturn]] void StartChild(const char* program, char* const* argv, char* const* envp, const char* folder, int out,
-                             int err, bool dropRoot, unsigned limitSeconds) {
+                             int err, bool dropRoot, unsigned limitSeconds, const std::vector<int>& ignored) {
   if (::dup2(out, STDOUT_FILENO) < 0 || ::dup2(err, STDERR_FILENO) < 0 || ::chdir(folder) != 0) {
     ::_exit(126);
+  }
+  // An ignored disposition survives exec, as it does for nohup.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  for (const int signal : ignored) {
+    if (::sigaction(signal, &ignore, nullptr) != 0) ::_exit(126);
   }
   if (dropRoot &&
       (::setgroups(0, nullptr) != 0 || ::setgid(kUnprivilegedGid) != 0 || ::setuid(kUnprivilegedUid) != 0)) {
@@ -102,7 +109,7 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
   const pid_t child = ::fork();
   if (child == 0) {
     StartChild(program.c_str(), argv.data(), envp.data(), folder.c_str(), out, err,
-               options.unprivileged && ::geteuid() == 0, options.limitSeconds);
+               options.unprivileged && ::geteuid() == 0, options.limitSeconds, options.ignoredSignals);
   }
   ::close(out);
   ::close(err);

@@ -32,6 +32,9 @@ struct RunOptions {
   unsigned limitSeconds = 120;
   // NAME=VALUE entries that add to or replace the test's environment.
   std::vector<std::string> environment;
+  // Signals the program starts with ignored, as nohup (SIGHUP) or a shell's
+  // background job (SIGINT) leave them.
+  std::vector<int> ignoredSignals;
   // Called with the child's process id about every millisecond while it runs (to
   // signal it at a chosen moment, say).
   std::function<void(int pid)> whileRunning;
