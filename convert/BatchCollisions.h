@@ -6,9 +6,12 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "convert/OutputGuard.h"
 
 namespace zentrel {
 
@@ -37,11 +40,23 @@ class BatchCollisions {
   BatchClaim Claim(std::size_t index, const std::string& output);
 
  private:
+  // Files by their keys: the first one added under each path and each identity.
+  class KeyIndex {
+   public:
+    void Add(const FileKeys& keys, std::size_t index);
+    // The first file added that matches keys by path or by identity.
+    std::optional<std::size_t> Find(const FileKeys& keys) const;
+
+   private:
+    std::unordered_map<std::string, std::size_t> byPath_;
+    std::unordered_map<std::string, std::size_t> byIdentity_;
+  };
+
   std::vector<std::string> inputs_;
-  std::vector<std::string> inputKeys_;
-  // The first input of each key, and the input whose output took each key.
-  std::unordered_map<std::string, std::size_t> firstInput_;
-  std::unordered_map<std::string, std::size_t> outputOf_;
+  std::vector<FileKeys> inputKeys_;
+  KeyIndex inputIndex_;
+  // The taken outputs, each under the input whose output it is.
+  KeyIndex outputIndex_;
 };
 
 }  // namespace zentrel

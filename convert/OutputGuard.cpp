@@ -32,15 +32,20 @@ std::filesystem::path Resolved(const std::string& path) {
 
 }  // namespace
 
-std::string FileKey(const std::string& path) {
+FileKeys KeysOf(const std::string& path) {
+  FileKeys keys{platform::Utf8FromPath(Resolved(path)), {}};
   platform::FileIdentity identity;
   if (platform::IdentifyFile(path, identity)) {
-    return "file " + std::to_string(identity.device) + " " + std::to_string(identity.number);
+    keys.identity = std::to_string(identity.device) + " " + std::to_string(identity.number);
   }
-  return "path " + platform::Utf8FromPath(Resolved(path));
+  return keys;
 }
 
-bool SameFilePath(const std::string& a, const std::string& b) { return FileKey(a) == FileKey(b); }
+bool SameFile(const FileKeys& a, const FileKeys& b) {
+  return a.path == b.path || (!a.identity.empty() && a.identity == b.identity);
+}
+
+bool SameFilePath(const std::string& a, const std::string& b) { return SameFile(KeysOf(a), KeysOf(b)); }
 
 bool OutputWouldReplaceInput(const std::string& output, const std::string& input) {
   std::error_code error;

@@ -14,9 +14,15 @@ bool OutputWouldReplaceInput(const std::string& output, const std::string& input
 // through the links of the folders that exist.
 bool SameFilePath(const std::string& a, const std::string& b);
 
-// What SameFilePath compares, for one path: two paths name the same file exactly
-// when their keys are equal. It looks at the disk once per path, so a batch of n
-// files is compared in n looks instead of n x n.
-std::string FileKey(const std::string& path);
+// What SameFilePath compares, for one path, so that a batch of n files looks at
+// the disk n times instead of n x n: the resolved path, and the identity of the
+// file there when one exists. Two paths name the same file when either matches (a
+// file written after its path was keyed still matches by path).
+struct FileKeys {
+  std::string path;
+  std::string identity;  // empty while nothing exists there
+};
+FileKeys KeysOf(const std::string& path);
+bool SameFile(const FileKeys& a, const FileKeys& b);
 
 }  // namespace zentrel
