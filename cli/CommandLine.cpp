@@ -38,9 +38,12 @@ constexpr const char* kClosingSections =
     "  1    at least one FILE could not be converted (each said why); with --check,\n"
     "       something differs\n"
     "  2    the command line was wrong, or with --check the record could not be read\n"
+    "       or is damaged\n"
     "  130, 143, 129\n"
     "       stopped by Ctrl+C (SIGINT), SIGTERM or SIGHUP (128 plus the signal's\n"
-    "       number); the file being converted is left as it was before the run\n"
+    "       number); the file being converted is left as it was before the run,\n"
+    "       and so is a --check's temporary folder; a signal that was ignored when\n"
+    "       kdr-align started (nohup) stays ignored\n"
     "\n"
     "Files:\n"
     "  NAME-aligned.kdr\n"
@@ -98,7 +101,7 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
       ->option_text("N");
   app.add_option("--highpass", highpass,
                  "arbitrary preamp highpass, replacing the preset's: T = none, butterworth, "
-                 "bessel or elliptic, P = 1, 2 or 4 poles, F = corner in Hz (at least 0.0249)")
+                 "bessel or elliptic, P = 1, 2 or 4 poles, F = corner in Hz (at least 0.0249, below 2000)")
       ->type_name("T:P:F");
   app.add_option("--lowpass", lowpass,
                  "arbitrary preamp lowpass, replacing the preset's; same form (for T = none, "
@@ -106,7 +109,7 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
       ->type_name("T:P:F");
   app.add_option("--separator", separator,
                  "enables the separator lowpass: T = butterworth, bessel or elliptic, "
-                 "P = 2, 4, 6, 8, 10 or 12 poles, F = corner in Hz")
+                 "P = 2, 4, 6, 8, 10 or 12 poles, F = corner in Hz (below 2000)")
       ->type_name("T:P:F");
   app.add_flag("--no-separator", request.chain.noSeparator,
                "turns the separator lowpass off (where a --settings profile turned it on)");
