@@ -53,7 +53,7 @@ def test_properties_give_the_filters_in_effect():
 INVALID = [
     ({"highpass": ("butterworth", 3, 1.0)}, "'preamp.highpass.poles' must be 1, 2 or 4, not 3"),
     ({"lowpass": ("chebyshev", 4, 100.0)}, "'preamp.lowpass.type' must be"),
-    ({"highpass": ("bessel", 2, 0.01)}, "'preamp.highpass.cornerHz' must be at least 0.0249 Hz"),
+    ({"highpass": ("bessel", 2, 0.01)}, "'preamp.highpass.cornerHz' must be from 0.0249 Hz to below 2000 Hz, not 0.01"),
     ({"separator": ("bessel", 5, 100.0)}, "'separator.poles' must be 2, 4, 6, 8, 10 or 12, not 5"),
     ({"separator": ("none", 4, 100.0)}, "'separator.type' must be"),
     ({"preset": 12}, "'preamp.preset' must be a preset position from 0 to 11, not 12"),
@@ -62,6 +62,7 @@ INVALID = [
     ({"channels": []}, "'channels' must be a list of channel numbers from 1 to 1024"),
     ({"breakout": 1}, "'breakout' must be true or false, not 1"),
     ({"lowpass": ("butterworth", 4)}, "'preamp.lowpass' must be a tuple (type, poles, corner in Hz)"),
+    ({"separator": ("bessel", 4, 1e6)}, "'separator.cornerHz' must be above 0 Hz and below 2000 Hz, not 1e+06"),
 ]
 
 
