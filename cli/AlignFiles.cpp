@@ -25,6 +25,8 @@ namespace zentrel::cli {
 namespace {
 
 constexpr const char* kInterrupted = "interrupted by %s; its output was not written.";
+constexpr const char* kNameTheOutput =
+    "Error: %s is a pipe or a device, which gives no output name - name the output with -o!";
 
 void Note(Converter& converter, TerminalFeedback& feedback, const std::string& text) {
   feedback.ShowMessage(text);
@@ -120,6 +122,10 @@ std::optional<std::vector<FilePlan>> PlanFiles(const AlignRequest& request, cons
     const BatchClaim claim = collisions.Claim(i, plan.output);
     if (claim.kind == BatchClaim::Kind::Collision) plan.refusal = claim.message;
     if (claim.kind == BatchClaim::Kind::Repeat) plan.repeatOf = claim.earlierInput;
+    if (!request.output && InputNeedsOutputName(file)) {
+      plan.refusal = text::FormatMessage(kNameTheOutput, file.c_str());
+      plan.repeatOf.clear();
+    }
     plans.push_back(std::move(plan));
   }
   return plans;
@@ -221,18 +227,28 @@ int AlignFiles(const AlignRequest& request, TerminalFeedback& feedback, const St
       static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(std::max(1, request.parallelFiles)), plans.size()));
   const int jobs = JobsPerFile(request, parallelFiles);
   BatchCount count;
+  // A stop request kept a file from being converted (a file whose output was in
+  // place before it came counts as converted).
+  bool cutShort = false;
   if (parallelFiles <= 1) {
     Converter converter(feedback);
     Prepare(converter, request, jobs, stop);
     for (const FilePlan& plan : plans) {
-      if (stopped()) break;
-      count.Add(AlignOne(converter, request, plan, feedback, stop));
+      if (stopped()) {
+        cutShort = true;
+        break;
+      }
+      const FileOutcome outcome = AlignOne(converter, request, plan, feedback, stop);
+      if (outcome == FileOutcome::Failed && stopped()) cutShort = true;
+      count.Add(outcome);
     }
   } else {
     // Each file's messages are gathered in memory and shown whole, in list order.
     struct Outcome {
       std::string messages;
       FileOutcome outcome = FileOutcome::Failed;
+      bool ran = false;
+      bool interrupted = false;
     };
     std::vector<Outcome> outcomes(plans.size());
     // Each thread keeps its converter (and so its configured chain) from file to file.
@@ -246,6 +262,7 @@ int AlignFiles(const AlignRequest& request, TerminalFeedback& feedback, const St
     RunInOrder(
         plans.size(), parallelFiles,
         [&](int worker, std::size_t i) {
+          outcomes[i].ran = true;
           platform::TextCapture capture;
           std::FILE* stream = capture.Stream();
           if (stream == nullptr) {
@@ -255,6 +272,7 @@ int AlignFiles(const AlignRequest& request, TerminalFeedback& feedback, const St
           TerminalFeedback& own = *gathered[static_cast<std::size_t>(worker)];
           own.SetStream(stream);
           outcomes[i].outcome = AlignOne(*converters[static_cast<std::size_t>(worker)], request, plans[i], own, stop);
+          outcomes[i].interrupted = outcomes[i].outcome == FileOutcome::Failed && stopped();
           own.SetStream(nullptr);
           outcomes[i].messages = capture.Finish();
         },
@@ -263,8 +281,11 @@ int AlignFiles(const AlignRequest& request, TerminalFeedback& feedback, const St
           feedback.ShowLines(outcomes[i].messages);
         },
         stopped);
+    for (const Outcome& outcome : outcomes) {
+      if (!outcome.ran || outcome.interrupted) cutShort = true;
+    }
   }
-  if (stopped()) return stopStatus();
+  if (cutShort) return stopStatus();
   // Repeats are not counted: the batch's files are its distinct files.
   int files = 0;
   for (const FilePlan& plan : plans) files += plan.repeatOf.empty() ? 1 : 0;

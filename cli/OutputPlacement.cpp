@@ -18,6 +18,10 @@ std::string OutputFolderProblem(const std::string& dir) {
   return {};
 }
 
+bool InputNeedsOutputName(const std::string& input) {
+  return platform::ClassifyName(input) == platform::NameKind::kStream;
+}
+
 std::string OutputPathFor(const std::string& input, const std::optional<std::string>& outputDir) {
   const std::string usual = Converter::AlignedPathFor(input);
   if (!outputDir) return usual;

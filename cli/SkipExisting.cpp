@@ -79,6 +79,15 @@ SkipDecision DecideSkip(const std::string& input, const std::string& output, con
                  " bytes, " + ContentHash::kAlgorithm + " " + record->input.hash + "; this one has " +
                  std::to_string(bytes) + " bytes, " + hash + ")");
   }
+  // Last, since it reads the whole output: the output must be the very bytes the
+  // record describes (another run may have replaced it without a record).
+  if (!HashFile(output, hash, bytes, error)) {
+    return Again("the output " + output + " can't be read (" + error + ")");
+  }
+  if (bytes != record->output.bytes || hash != record->output.hash) {
+    return Again("the output " + output + " is not the one its record " + recordPath + " describes (" +
+                 ContentHash::kAlgorithm + " " + hash + ", the record says " + record->output.hash + ")");
+  }
   return {true, "already converted into " + output + " with these settings (its record " + recordPath +
                     " matches); skipped."};
 }

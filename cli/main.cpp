@@ -11,6 +11,9 @@
 int main(int argc, char** argv) {
   using namespace zentrel::cli;
   zentrel::platform::PrepareConsole();
+  // An output or message pipe closed early is a failed write with a message, not
+  // a silent end.
+  zentrel::platform::IgnoreBrokenPipes();
   const std::vector<std::string> args = zentrel::platform::Arguments(argc, argv);
   const ParseOutcome outcome = ParseCommandLine(args, std::cout, std::cerr);
   if (!outcome.request) {

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "convert/ConversionMessages.h"
+#include "convert/ConversionRecord.h"
 #include "convert/Converter.h"
 #include "convert/GatherRules.h"
 #include "convert/OutputGuard.h"
@@ -41,9 +42,12 @@ int ConversionJob::Run(bool batch) {
   if (!OpenFiles() || !CopyHeaders() || !ValidateRates()) {
     return -1;
   }
-  // Devices and pipes cannot be filled in place; they take the reference engine,
-  // and get no record.
-  recording_ = request_.record != nullptr && output_.IsRegularFile();
+  // Devices and pipes cannot be filled in place; they take the reference engine.
+  // Only a whole output, which gets a name of its own, has a record.
+  recording_ = request_.record != nullptr && output_.IsWhole();
+  if (request_.record != nullptr && !recording_) {
+    feedback_.ShowMessage(text::FormatMessage(text::kNoRecordForStream, request_.outputPath.c_str()));
+  }
   const bool streaming = request_.engine == ConversionEngine::Streaming && output_.IsRegularFile();
   ReferenceEngine reference(*this);
   StreamingEngine streamingEngine(*this);
@@ -80,7 +84,7 @@ int ConversionJob::Run(bool batch) {
   } else {
     result = reference.Run();
   }
-  if (result != 0 || !FinishOutput() || !WriteRecord()) {
+  if (result != 0 || !FinishOutput()) {
     return -1;
   }
   if (!batch) {
@@ -326,19 +330,28 @@ bool ConversionJob::FinishOutput() {
   if (Stopped()) {
     return false;
   }
-  if (recording_ ? record_.CommitHashing(output_) : output_.Commit()) {
-    return true;
+  const std::string& outputPath = request_.outputPath;
+  if (!output_.IsWhole()) {
+    return output_.Close() || Fail(CantWriteOutput());
   }
-  return Fail(text::FormatMessage(text::kCantWriteOutput, request_.outputPath.c_str()));
-}
-
-bool ConversionJob::WriteRecord() {
-  if (!recording_) {
-    return true;
+  SealedFile output;
+  if (!(recording_ ? record_.SealHashing(output_, output) : output_.Seal(output))) {
+    return Fail(text::FormatMessage(text::kCantWriteOutput, outputPath.c_str()));
   }
+  SealedFile record;
   std::string message;
-  if (!record_.Write(request_, state_, requested_, log_.messages, message)) {
+  if (recording_ && !record_.Seal(request_, state_, requested_, log_.messages, record, message)) {
     return Fail(message);
+  }
+  // The last moment a stop request can end the run: once the pair is in place,
+  // the run has succeeded.
+  if (Stopped()) {
+    return false;
+  }
+  // Without a record, an earlier one goes: it describes another output.
+  std::string why;
+  if (!CommitPair(output, recording_ ? &record : nullptr, RecordPathFor(outputPath), why)) {
+    return Fail(text::FormatMessage(text::kCantPutInPlace, outputPath.c_str(), why.c_str()));
   }
   return true;
 }
@@ -347,7 +360,13 @@ bool ConversionJob::Write(const void* data, std::size_t n) {
   if (n == 0 || output_.Write(data, n)) {
     return true;
   }
-  return Fail(text::FormatMessage(text::kCantWriteOutput, request_.outputPath.c_str()));
+  return Fail(CantWriteOutput());
+}
+
+std::string ConversionJob::CantWriteOutput() const {
+  const char* path = request_.outputPath.c_str();
+  if (output_.IsWhole()) return text::FormatMessage(text::kCantWriteOutput, path);
+  return text::FormatMessage(text::kCantWriteStream, path, platform::LastErrorText().c_str());
 }
 
 void ConversionJob::ReleaseBuffers() {

@@ -71,6 +71,9 @@ class ConversionJob {
   bool Fail(const std::string& message);
   // The front end asked the run to stop; it then ends without a message.
   bool Stopped() const { return request_.StopRequested(); }
+  // The message for an output that cannot be written: for a pipe or a device
+  // with the system's reason (its reader gone, say), just after the failed write.
+  std::string CantWriteOutput() const;
   // Appends to the output; false after the message when it cannot.
   bool Write(const void* data, std::size_t n);
   // Reads the next block header and its payload (Payload()), refusing blocks the
@@ -103,10 +106,10 @@ class ConversionJob {
   void ComputeExpectedLengths();
   bool ReportBlockOrderProblem();
   bool ConfigureChain();
+  // After a successful conversion: the output (and, when records are asked for,
+  // its record) forced to the disk and put in place together. False after the
+  // message when they cannot be.
   bool FinishOutput();
-  // After a successful conversion, when records are asked for: the record beside
-  // the output. False after its message when it cannot be written.
-  bool WriteRecord();
 
   ConversionRequest& request_;
   ConversionState& state_;

@@ -50,8 +50,13 @@ int Converter::LoadFile(const std::string& path) {
 }
 
 std::string Converter::AlignedPathFor(const std::string& inputPath) {
-  const std::string stem = inputPath.size() < 4 ? std::string() : inputPath.substr(0, inputPath.size() - 4);
-  return stem + "-aligned.kdr";
+  // Only the name's own ending counts, whatever its case; any other name keeps
+  // every character (a path has no extension to cut in its folders).
+  const std::size_t n = inputPath.size();
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  const bool kdr = n >= 4 && inputPath[n - 4] == '.' && lower(inputPath[n - 3]) == 'k' &&
+                   lower(inputPath[n - 2]) == 'd' && lower(inputPath[n - 1]) == 'r';
+  return (kdr ? inputPath.substr(0, n - 4) : inputPath) + "-aligned.kdr";
 }
 
 }  // namespace zentrel

@@ -40,8 +40,9 @@ class Converter {
   // input file is refused before anything is opened.
   int ConvertFile(bool batch);
 
-  // The default output name: the input path without its last four characters,
-  // followed by "-aligned.kdr".
+  // The default output name: an input name ending in ".kdr" (any case) has those
+  // four characters replaced by "-aligned.kdr"; any other name gets "-aligned.kdr"
+  // appended.
   static std::string AlignedPathFor(const std::string& inputPath);
 
   // Used instead of the default output name while set (the command line's -o).

@@ -225,7 +225,7 @@ int ReferenceEngine::AlignAndWrite() {
     feedback_.SetProgress(95);
     feedback_.SetStatus(text::FormatMessage(text::kWritingChannel, channel + 1));
     if (!writer.WriteChannel(state_.blockTemplate[c], state_.channelSamples[c].data(), n)) {
-      job_.Fail(text::FormatMessage(text::kCantWriteOutput, request_.outputPath.c_str()));
+      job_.Fail(job_.CantWriteOutput());
       return -1;
     }
   }

@@ -16,7 +16,8 @@ namespace zentrel {
 
 namespace {
 
-constexpr const char* kCantWriteRecord = "Error: can't write the record file %s (%s) - the output file is complete.";
+constexpr const char* kCantWriteRecord =
+    "Error: can't write the record file %s (%s) - neither it nor the output file was replaced.";
 
 std::string Absolute(const std::string& path) {
   std::error_code error;
@@ -40,29 +41,31 @@ bool RunRecord::StartInputHash(const InputFile& input, std::uint64_t headerBytes
   return true;
 }
 
-bool RunRecord::CommitHashing(OutputFile& output) {
+bool RunRecord::SealHashing(OutputFile& output, SealedFile& sealed) {
   outputHash_ = OutputHash{};
   InputFile written;
+  const bool readable = output.IsRegularFile() && output.Flush() && output.OpenReader(written);
   std::thread hashing;
-  // The handle is opened before the rename and reads the same file after it.
-  if (output.IsRegularFile() && output.Flush() && written.Open(output.WritingPath())) {
+  if (readable) {
     try {
       hashing = std::thread([this, &written] {
         outputHash_.done = HashFile(written, outputHash_.hex, outputHash_.bytes);
       });
     } catch (const std::system_error&) {
-      // No thread to spare: Write reads the output after the rename.
+      // No thread to spare: the output is read after it is forced to the disk.
     }
   }
-  const bool committed = output.Commit();
+  const bool sealedOk = output.Seal(sealed);
   if (hashing.joinable()) {
     hashing.join();
+  } else if (readable && sealedOk) {
+    outputHash_.done = HashFile(written, outputHash_.hex, outputHash_.bytes);
   }
-  return committed;
+  return sealedOk;
 }
 
-bool RunRecord::Write(const ConversionRequest& request, const ConversionState& state, const ChannelFlags& requested,
-                      const std::vector<std::string>& warnings, std::string& message) {
+bool RunRecord::Seal(const ConversionRequest& request, const ConversionState& state, const ChannelFlags& requested,
+                     const std::vector<std::string>& warnings, SealedFile& sealed, std::string& message) {
   const std::string& outputPath = request.outputPath;
   const std::string recordPath = RecordPathFor(outputPath);
   const auto fail = [&](const std::string& why) {
@@ -71,6 +74,7 @@ bool RunRecord::Write(const ConversionRequest& request, const ConversionState& s
   };
   // The reference engine's scan reads through the stream: its input is hashed here.
   if (!CompleteHash(request.inputPath, inputHash_)) return fail("the input could not be read again");
+  if (!outputHash_.done) return fail("the output could not be read back");
 
   RecordContents contents;
   contents.program = request.record->program;
@@ -78,12 +82,8 @@ bool RunRecord::Write(const ConversionRequest& request, const ConversionState& s
   contents.input = {Absolute(request.inputPath), inputHash_.Bytes(), inputHash_.Hex()};
   std::string error;
   contents.output.path = Absolute(outputPath);
-  if (outputHash_.done) {
-    contents.output.hash = outputHash_.hex;
-    contents.output.bytes = outputHash_.bytes;
-  } else if (!HashFile(outputPath, contents.output.hash, contents.output.bytes, error)) {
-    return fail(error);
-  }
+  contents.output.hash = outputHash_.hex;
+  contents.output.bytes = outputHash_.bytes;
 
   contents.profile = request.record->profile;
   // The channels asked for, leaving out those no conversion aligns, so that
@@ -118,7 +118,7 @@ bool RunRecord::Write(const ConversionRequest& request, const ConversionState& s
   contents.warnings = request.fileWarnings;
   contents.warnings.insert(contents.warnings.end(), warnings.begin(), warnings.end());
 
-  if (!WriteWholeFile(recordPath, RecordText(contents, request.chain), error)) return fail(error);
+  if (!SealWholeFile(recordPath, RecordText(contents, request.chain), sealed, error)) return fail(error);
   return true;
 }
 

@@ -1,6 +1,6 @@
 // The record's side of one conversion run: the input hashed as the scan reads it,
-// the output hashed while it goes to the disk, and the record of what the run did
-// written beside the output once the output is in place.
+// the output hashed while it goes to the disk, and the record of what the run did,
+// written and forced to the disk to be put in place together with the output.
 #pragma once
 
 #include <cstdint>
@@ -22,15 +22,16 @@ class RunRecord {
   // The input hash, for the scan to feed the rest of the file in order.
   ContentHash& InputHash() { return inputHash_; }
 
-  // Commits the output (OutputFile::Commit) while reading it back for its hash:
-  // forcing it to the disk mostly waits. What Commit returns.
-  bool CommitHashing(OutputFile& output);
+  // Seals the whole output (OutputFile::Seal) while reading it back for its hash:
+  // forcing it to the disk mostly waits. What Seal returns.
+  bool SealHashing(OutputFile& output, SealedFile& sealed);
 
-  // Writes NAME-aligned.json beside the request's output. requested is the
-  // selection the run was asked for, warnings what it said. False with the message
-  // to show.
-  bool Write(const ConversionRequest& request, const ConversionState& state, const ChannelFlags& requested,
-             const std::vector<std::string>& warnings, std::string& message);
+  // Writes the record of the sealed output (NAME-aligned.json's bytes) into a
+  // temporary forced to the disk, for CommitPair to put in place with the output.
+  // requested is the selection the run was asked for, warnings what it said. False
+  // with the message to show.
+  bool Seal(const ConversionRequest& request, const ConversionState& state, const ChannelFlags& requested,
+            const std::vector<std::string>& warnings, SealedFile& sealed, std::string& message);
 
  private:
   ContentHash inputHash_;

@@ -242,7 +242,7 @@ int StreamingEngine::Run() {
   // so now rather than after hours of writing zeros. (A channel that overflows its
   // span is reported first, as the gather pass would.)
   if (offset > request_.outputLimit ||
-      offset - job_.FirstBlockPosition() > platform::SpaceAvailableFor(job_.Output().WritingPath())) {
+      offset - job_.FirstBlockPosition() > job_.Output().SpaceAvailable()) {
     job_.Fail(text::FormatMessage(text::kCantWriteOutput, request_.outputPath.c_str()));
     return -1;
   }

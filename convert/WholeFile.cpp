@@ -5,28 +5,35 @@
 
 namespace zentrel {
 
-bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& error) {
-  platform::File file;
-  std::string temporary;
-  if (!platform::CreateTemporaryBeside(path, file, temporary)) {
+bool SealWholeFile(const std::string& path, std::string_view bytes, SealedFile& sealed, std::string& error) {
+  sealed.Discard();
+  if (platform::ClassifyName(path) == platform::NameKind::kFolder) {
+    error = "can't write " + path + ": it is a folder";
+    return false;
+  }
+  SweepStaleTemporariesOnce(path);
+  if (!platform::CreateTemporaryBeside(path, sealed.file, sealed.temporaryPath)) {
     error = "can't create " + path + ": " + platform::LastErrorText();
     return false;
   }
-  bool ok = file.WriteAt(0, bytes.data(), bytes.size()) && file.SyncToDisk();
-  std::string cause = ok ? std::string{} : platform::LastErrorText();
-  if (!file.Close() && ok) {
-    ok = false;
-    cause = platform::LastErrorText();
+  sealed.target = path;
+  if (!sealed.file.WriteAt(0, bytes.data(), bytes.size()) || !sealed.file.SyncToDisk()) {
+    error = "can't write " + path + ": " + platform::LastErrorText();
+    sealed.Discard();
+    return false;
   }
-  if (ok && !platform::MoveIntoPlace(temporary, path)) {
-    ok = false;
-    cause = platform::LastErrorText();
+  return true;
+}
+
+bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& error) {
+  SealedFile sealed;
+  if (!SealWholeFile(path, bytes, sealed, error)) return false;
+  std::string why;
+  if (!CommitPair(sealed, nullptr, std::string(), why)) {
+    error = "can't write " + path + ": " + why;
+    return false;
   }
-  if (!ok) {
-    platform::RemoveFile(temporary);
-    error = "can't write " + path + ": " + cause;
-  }
-  return ok;
+  return true;
 }
 
 bool ReadSmallFile(const std::string& path, std::size_t maxBytes, std::string& contents, std::string& error) {

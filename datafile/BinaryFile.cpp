@@ -21,6 +21,19 @@ bool InputFile::Open(const std::string& path) {
   length_ = 0;
   position_ = 0;
   if (!file_.OpenForReading(path)) return false;
+  return Opened();
+}
+
+bool InputFile::OpenSameAs(const platform::File& file) {
+  Close();
+  failed_ = false;
+  length_ = 0;
+  position_ = 0;
+  if (!file_.OpenSameAs(file)) return false;
+  return Opened();
+}
+
+bool InputFile::Opened() {
   if (!file_.Size(length_)) {
     Close();
     return false;
@@ -104,14 +117,22 @@ bool OutputFile::Create(const std::string& path) {
 bool OutputFile::CreateWhole(const std::string& path) {
   Discard();
   failed_ = false;
-  std::string target;
-  bool regular = false;
-  platform::ResolveOutputTarget(path, target, regular);
-  if (!regular) return Create(path);
+  switch (platform::ClassifyName(path)) {
+    case platform::NameKind::kStream:
+      return Create(path);
+    case platform::NameKind::kFolder:
+      return false;
+    case platform::NameKind::kAbsent:
+    case platform::NameKind::kFile:
+    case platform::NameKind::kLink:
+      break;
+  }
+  SweepStaleTemporariesOnce(path);
   std::string temporary;
-  if (!platform::CreateTemporaryBeside(target, file_, temporary)) return false;
+  if (!platform::CreateTemporaryBeside(path, file_, temporary)) return false;
   writingPath_ = temporary;
-  finalPath_ = target;
+  finalPath_ = path;
+  whole_ = true;
   sync_ = std::make_unique<BackgroundSync>(file_);
   return Opened();
 }
@@ -132,36 +153,56 @@ bool OutputFile::Drain() {
   return ok;
 }
 
-bool OutputFile::Commit() {
-  if (finalPath_.empty()) return Close();
-  bool ok = file_.IsOpen() && !failed_ && Drain();
+bool OutputFile::Seal(SealedFile& sealed) {
+  bool ok = whole_ && file_.IsOpen() && !failed_ && Drain();
   // A force that failed on the way may not be reported again by the last one.
   if (!EndSync()) ok = false;
   ok = ok && file_.SyncToDisk();
-  if (!file_.Close()) ok = false;
   buffer_.reset();
-  if (ok && platform::MoveIntoPlace(writingPath_, finalPath_)) {
-    writingPath_ = finalPath_;
-    finalPath_.clear();
-    return true;
+  if (!ok) {
+    failed_ = true;
+    Discard();
+    return false;
   }
+  sealed.Discard();
+  sealed.file = std::move(file_);
+  sealed.temporaryPath = writingPath_;
+  sealed.target = finalPath_;
+  writingPath_ = finalPath_;
+  whole_ = false;
+  return true;
+}
+
+bool OutputFile::Commit() {
+  if (!whole_) return Close();
+  SealedFile sealed;
+  std::string why;
+  if (Seal(sealed) && CommitPair(sealed, nullptr, std::string(), why)) return true;
   failed_ = true;
-  Discard();
   return false;
 }
 
 void OutputFile::Discard() {
   // A directly written file keeps what was written to it, as a closed stream would.
-  if (finalPath_.empty() && file_.IsOpen()) (void)Drain();
+  if (!whole_ && file_.IsOpen()) (void)Drain();
   (void)EndSync();
   file_.Close();
   buffer_.reset();
   buffered_ = 0;
-  if (!finalPath_.empty()) {
+  if (whole_) {
+    // A temporary without a name went with its handle.
     platform::RemoveFile(writingPath_);
-    finalPath_.clear();
+    whole_ = false;
   }
 }
+
+std::uint64_t OutputFile::SpaceAvailable() const {
+  if (!writingPath_.empty()) return platform::SpaceAvailableFor(writingPath_);
+  const std::string folder = platform::Utf8FromPath(platform::PathFromUtf8(finalPath_).parent_path());
+  return platform::SpaceAvailableFor(folder.empty() ? std::string(".") : folder);
+}
+
+bool OutputFile::OpenReader(InputFile& reader) const { return reader.OpenSameAs(file_); }
 
 bool OutputFile::Write(const void* data, std::size_t n) {
   if (failed_) return false;
@@ -221,7 +262,7 @@ bool OutputFile::WriteGatherAt(std::uint64_t offset, const platform::WritePiece*
 }
 
 bool OutputFile::Close() {
-  if (!finalPath_.empty()) return Commit();
+  if (whole_) return Commit();
   if (file_.IsOpen()) {
     if (!Drain()) failed_ = true;
     if (!file_.Close()) failed_ = true;

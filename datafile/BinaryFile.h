@@ -9,6 +9,7 @@
 #include <string>
 
 #include "datafile/BackgroundSync.h"
+#include "datafile/PairCommit.h"
 #include "platform/Platform.h"
 
 namespace zentrel {
@@ -23,6 +24,8 @@ class InputFile {
   // Opens a regular file for reading; false for a missing, unreadable or
   // non-regular file (a folder, say).
   bool Open(const std::string& path);
+  // Opens the file another handle has open (an output being written), for reading.
+  bool OpenSameAs(const platform::File& file);
   bool IsOpen() const { return file_.IsOpen(); }
   // Reads up to n bytes; returns how many were read (fewer only at the end of the
   // file or on a read error, which Failed() then reports).
@@ -42,6 +45,8 @@ class InputFile {
   void WillNeed(std::uint64_t offset, std::uint64_t n) const;
 
  private:
+  // Learns the length of a newly opened file and readies the buffer.
+  bool Opened();
   platform::File file_;
   std::unique_ptr<char[]> buffer_;  // the bytes read ahead
   std::uint64_t bufferStart_ = 0;   // the file offset of buffer_[0]
@@ -61,19 +66,33 @@ class OutputFile {
   // Creates the file, truncating an existing one.
   bool Create(const std::string& path);
   // Starts a whole output for path: while it is written it lives in a temporary
-  // file beside path, and only Commit() gives it the name path, so that a run that
-  // fails or is killed never leaves a partial file there nor harms the file that
-  // had the name. A path that names a pipe or a device is written directly.
+  // file beside path (without a name where the system allows, so that a killed
+  // run leaves nothing), and only Commit() gives it the name path, so that a run
+  // that fails or is killed never leaves a partial file there nor harms the file
+  // that had the name. A symbolic link at path is replaced, never followed. A path
+  // that names a pipe or a device (or /dev/stdout and its kind) is written
+  // directly. False for a folder, or when no temporary can be made.
   bool CreateWhole(const std::string& path);
-  // Ends a whole output: flushes it, forces it to the disk and renames it over its
-  // name (for a directly written output: closes it). False, with nothing renamed
-  // and the temporary removed, when any of it fails.
+  // Whether the output is a whole one (else it is written directly).
+  bool IsWhole() const { return whole_; }
+  // Ends a whole output: flushes it and forces it to the disk, and hands it over
+  // to be put in place (CommitPair), still open. False, with the temporary
+  // removed, when any of it fails.
+  bool Seal(SealedFile& sealed);
+  // Seals a whole output and gives it its name alone (for a directly written
+  // output: closes it). False, with nothing renamed and the temporary removed,
+  // when any of it fails.
   bool Commit();
   // Closes the file and removes a whole output's temporary; the file that has the
   // output's name stays as it was. The destructor and Create do the same.
   void Discard();
-  // The file being written: the temporary of a whole output, else the path given.
+  // The file being written: the temporary of a whole output (empty while it has no
+  // name), else the path given.
   const std::string& WritingPath() const { return writingPath_; }
+  // Bytes that can still be written where the output is being written.
+  std::uint64_t SpaceAvailable() const;
+  // Opens the output being written again for reading (for its hash).
+  bool OpenReader(InputFile& reader) const;
   bool IsOpen() const { return file_.IsOpen(); }
   // Writes n bytes; false when they could not all be written. Once a write has
   // failed every later call fails too.
@@ -118,8 +137,9 @@ class OutputFile {
   std::uint64_t drained_ = 0;       // bytes handed to the file so far
   bool failed_ = false;
   std::string writingPath_;
-  // The name Commit() gives the temporary; empty for a directly written file.
+  // The name Commit() gives the temporary of a whole output.
   std::string finalPath_;
+  bool whole_ = false;
 };
 
 }  // namespace zentrel

@@ -1,8 +1,9 @@
 // What the engine and the programs need from the operating system, in one place:
-// files read and written by offset, the whole-output replace, the machine's memory
-// and free disk space, requests to stop, and the console. PosixPlatform.cpp and
-// WindowsPlatform.cpp implement it; no other source of the engine includes a
-// system header. Every path is UTF-8 (on Windows it is converted to UTF-16 before
+// files read and written by offset, the whole-output replace with its temporaries
+// and lock, the machine's memory and free disk space, requests to stop, and the
+// console. PosixPlatform.cpp (with PosixNames.cpp for temporaries, names and
+// locks) and WindowsPlatform.cpp implement it; no other source of the engine
+// includes a system header. Every path is UTF-8 (on Windows it is converted to UTF-16 before
 // it reaches the system, so any file name opens).
 #pragma once
 
@@ -47,9 +48,18 @@ class File {
   // Opens path for writing, creating it or cutting an existing file to nothing.
   // A pipe or a device opens too.
   bool OpenForWriting(const std::string& path);
-  // Creates a new, empty file for writing; false, with exists set, when the name is
-  // taken already. Readable and writable as any new file of the user.
+  // Creates a new, empty file for writing and reading; false, with exists set,
+  // when the name is taken already. Readable and writable as any new file of the
+  // user.
   bool CreateNew(const std::string& path, bool& exists);
+  // Creates a file without a name in folder, for writing and reading, that goes
+  // away with its handle (with the process, however it ends) unless LinkAs gives
+  // it a name first. False where the system or the file system has no such files.
+  bool CreateUnnamed(const std::string& folder);
+  // Gives a file made by CreateUnnamed the new name path (which must be free).
+  bool LinkAs(const std::string& path) const;
+  // Opens other's file again, for reading by offset alongside it.
+  bool OpenSameAs(const File& other);
 
   bool IsOpen() const;
   // True for a regular file (false for a pipe, a device or a closed file).
@@ -121,18 +131,35 @@ bool ReadStandardInput(std::string& text);
 enum class FolderCheck { kUsable, kMissing, kUnreachable, kNotAFolder, kNotWritable };
 FolderCheck CheckOutputFolder(const std::string& path);
 
-// Where an output for path really lands: the file a symbolic link leads to, or
-// path itself. resolved gets that path; regularOrAbsent is true when it names a
-// regular file or nothing yet (false for a pipe, a device or a folder).
-void ResolveOutputTarget(const std::string& path, std::string& resolved, bool& regularOrAbsent);
+// What a name stands for, as an output: nothing yet; a regular file; a symbolic
+// link (which an output replaces as a name, never following it); a stream (a
+// pipe, a device, or a name of this process's own descriptors such as
+// /dev/stdout), which is written through; a folder.
+enum class NameKind { kAbsent, kFile, kLink, kStream, kFolder };
+NameKind ClassifyName(const std::string& path);
 
-// Creates a new, empty file in the folder of target, named after it with a
-// ".part-PROCESS-N" ending (so never ending in ".kdr"), and opens it for writing.
-// temporaryPath gets its name. False when no such file can be made.
+// Creates a new, empty file in the folder of target for writing and reading:
+// without a name where the system allows (temporaryPath then empty; a killed run
+// leaves nothing), else named by TemporaryNameFor. False when no such file can be
+// made.
 bool CreateTemporaryBeside(const std::string& target, File& file, std::string& temporaryPath);
 
+// A free name beside target for a temporary of this process:
+// target + ".part-HOST-PROCESS-N" (so never ending in ".kdr"), which
+// RemoveStaleTemporaries recognises once the process is gone.
+std::string TemporaryNameFor(const std::string& target);
+
+// Gives the open file of CreateTemporaryBeside a name of TemporaryNameFor when it
+// has none yet (temporaryPath empty), so that MoveIntoPlace can move it.
+bool NameTemporary(const File& file, const std::string& target, std::string& temporaryPath);
+
+// Removes the temporaries (of TemporaryNameFor) in folder that processes of this
+// host left behind when they ended without removing them; never one of another
+// host or of a process still running.
+void RemoveStaleTemporaries(const std::string& folder);
+
 // Gives the closed file temporaryPath the name target in one step, replacing a
-// file of that name, and makes the new name durable.
+// file or link of that name, and makes the new name durable.
 bool MoveIntoPlace(const std::string& temporaryPath, const std::string& target);
 
 // What tells files apart: the same for every name of one file (hard and symbolic
@@ -147,8 +174,37 @@ struct FileIdentity {
 // such file (or it cannot be reached).
 bool IdentifyFile(const std::string& path, FileIdentity& identity);
 
+// Gives the file or link from the new name to (a free one) in one step.
+bool RenameFile(const std::string& from, const std::string& to);
+
+// Gives the regular file path a second name, newName (a free one).
+bool LinkFile(const std::string& path, const std::string& newName);
+
 // Removes the file at path; nothing happens when it is gone already.
 void RemoveFile(const std::string& path);
+
+// A lock on a name, held by one process (and one holder in it) at a time, across
+// the hosts that share the folder where the system allows: a lock file at path,
+// removed again when it is released.
+class NameLock {
+ public:
+  NameLock() = default;
+  ~NameLock() { Unlock(); }
+  NameLock(const NameLock&) = delete;
+  NameLock& operator=(const NameLock&) = delete;
+
+  // Waits until the lock is had; false when the lock file cannot be made.
+  bool Lock(const std::string& path);
+  void Unlock();
+
+ private:
+  std::intptr_t handle_ = -1;  // a descriptor, or a Windows handle
+  std::string path_;
+};
+
+// A write to a pipe whose reader has gone fails with an error, instead of ending
+// the program (SIGPIPE on POSIX systems; nothing to do on Windows).
+void IgnoreBrokenPipes();
 
 // The machine's memory (with its swap or page file) in bytes; the largest value
 // when unknown.

@@ -1,5 +1,5 @@
-// The platform layer on POSIX systems: descriptors with pread and pwrite, O_EXCL
-// temporaries, fsync and rename, sysinfo and statvfs, and signal handlers.
+// The platform layer on POSIX systems: descriptors with pread and pwrite, fsync,
+// sysinfo and statvfs, and signal handlers (temporaries and names: PosixNames.cpp).
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <signal.h>
@@ -46,13 +46,6 @@ bool PutAll(const void* data, std::size_t n, const Put& put) {
     done += static_cast<std::size_t>(written);
   }
   return true;
-}
-
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
 }
 
 }  // namespace
@@ -138,7 +131,7 @@ bool File::OpenForWriting(const std::string& path) {
 bool File::CreateNew(const std::string& path, bool& exists) {
   Close();
   exists = false;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
     exists = errno == EEXIST;
     return false;
@@ -336,69 +329,12 @@ FolderCheck CheckOutputFolder(const std::string& path) {
   return FolderCheck::kUsable;
 }
 
-void ResolveOutputTarget(const std::string& path, std::string& resolved, bool& regularOrAbsent) {
-  resolved = path;
-  struct stat link {};
-  if (::lstat(path.c_str(), &link) != 0) {
-    regularOrAbsent = true;  // nothing there yet
-    return;
-  }
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) {
-    // A link that leads nowhere: the file is made where the link stands.
-    regularOrAbsent = false;
-    return;
-  }
-  regularOrAbsent = S_ISREG(info.st_mode);
-  if (regularOrAbsent && S_ISLNK(link.st_mode)) {
-    // Renaming over the link would replace the link, not the file it leads to.
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (real == nullptr) {
-      regularOrAbsent = false;
-      return;
-    }
-    resolved = real;
-    std::free(real);
-  }
-}
-
-bool CreateTemporaryBeside(const std::string& target, File& file, std::string& temporaryPath) {
-  static std::atomic<unsigned> counter{0};
-  const auto clock = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const unsigned long long tag =
-        (clock + static_cast<unsigned long long>(counter.fetch_add(1)) * 0x9E3779B97F4A7C15ull) % 1000000000ull;
-    temporaryPath = target + ".part-" + std::to_string(ProcessId()) + "-" + std::to_string(tag);
-    bool exists = false;
-    if (file.CreateNew(temporaryPath, exists)) return true;
-    if (!exists) break;
-  }
-  temporaryPath.clear();
-  return false;
-}
-
-bool MoveIntoPlace(const std::string& temporaryPath, const std::string& target) {
-  if (::rename(temporaryPath.c_str(), target.c_str()) != 0) return false;
-  // The new name is only safe once the folder itself reaches the disk; a folder
-  // that cannot be opened or synced (some file systems) leaves it to the system.
-  const int folder = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    (void)::fsync(folder);
-    ::close(folder);
-  }
-  return true;
-}
-
 bool IdentifyFile(const std::string& path, FileIdentity& identity) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return false;
   identity.device = static_cast<std::uint64_t>(info.st_dev);
   identity.number = static_cast<std::uint64_t>(info.st_ino);
   return true;
-}
-
-void RemoveFile(const std::string& path) {
-  if (!path.empty()) (void)::unlink(path.c_str());
 }
 
 void* AllocateLarge(std::size_t bytes) {

@@ -158,7 +158,7 @@ bool File::OpenForWriting(const std::string& path) {
 bool File::CreateNew(const std::string& path, bool& exists) {
   Close();
   exists = false;
-  const HANDLE handle = OpenHandle(path, GENERIC_WRITE, CREATE_NEW);
+  const HANDLE handle = OpenHandle(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
     exists = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
@@ -166,6 +166,29 @@ bool File::CreateNew(const std::string& path, bool& exists) {
   }
   handle_ = Stored(handle);
   return true;
+}
+
+bool File::CreateUnnamed(const std::string&) {
+  // Windows has no unnamed files: temporaries are named after host and process.
+  Close();
+  ::SetLastError(ERROR_NOT_SUPPORTED);
+  return false;
+}
+
+bool File::LinkAs(const std::string&) const {
+  ::SetLastError(ERROR_NOT_SUPPORTED);
+  return false;
+}
+
+bool File::OpenSameAs(const File& other) {
+  Close();
+  HANDLE copy = INVALID_HANDLE_VALUE;
+  if (other.handle_ == -1 || ::DuplicateHandle(::GetCurrentProcess(), Handle(other.handle_), ::GetCurrentProcess(),
+                                               &copy, 0, FALSE, DUPLICATE_SAME_ACCESS) == 0) {
+    return false;
+  }
+  handle_ = Stored(copy);
+  return handle_ != -1;
 }
 
 bool File::IsOpen() const { return handle_ != -1; }
@@ -342,54 +365,113 @@ FolderCheck CheckOutputFolder(const std::string& path) {
   return FolderCheck::kUsable;
 }
 
-void ResolveOutputTarget(const std::string& path, std::string& resolved, bool& regularOrAbsent) {
-  resolved = path;
+NameKind ClassifyName(const std::string& path) {
   const std::wstring wide = Wide(path);
   const DWORD attributes = wide.empty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     // Nothing there yet; a device name (NUL, CON) has no attributes either.
     const HANDLE handle = OpenHandle(path, 0, OPEN_EXISTING);
-    regularOrAbsent = handle == INVALID_HANDLE_VALUE;
-    if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
-    return;
+    if (handle == INVALID_HANDLE_VALUE) return NameKind::kAbsent;
+    ::CloseHandle(handle);
+    return NameKind::kStream;
   }
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    regularOrAbsent = false;
-    return;
-  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return NameKind::kFolder;
+  // A link is replaced as a name, wherever it leads.
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return NameKind::kLink;
   const HANDLE handle = OpenHandle(path, 0, OPEN_EXISTING);
-  if (handle == INVALID_HANDLE_VALUE) {
-    // A link that leads nowhere: the file is made where the link stands.
-    regularOrAbsent = false;
-    return;
-  }
-  regularOrAbsent = IsRegularHandle(handle);
-  if (regularOrAbsent && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-    // Replacing the link would replace the link, not the file it leads to.
-    wchar_t real[32768];
-    const DWORD n = ::GetFinalPathNameByHandleW(handle, real, 32768, FILE_NAME_NORMALIZED);
-    if (n == 0 || n >= 32768) {
-      regularOrAbsent = false;
-    } else {
-      resolved = Utf8(real);
-    }
-  }
+  if (handle == INVALID_HANDLE_VALUE) return NameKind::kFile;
+  const bool regular = IsRegularHandle(handle);
   ::CloseHandle(handle);
+  return regular ? NameKind::kFile : NameKind::kStream;
+}
+
+namespace {
+
+// This computer's name as it goes into temporaries' names: letters, digits, dots
+// and underscores only, so that the name can be read back from its end.
+const std::string& HostTag() {
+  static const std::string tag = [] {
+    wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+    std::string host = ::GetComputerNameW(name, &size) != 0 ? Utf8(name) : std::string();
+    for (char& c : host) {
+      const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.';
+      if (!plain) c = '_';
+    }
+    return host.empty() ? std::string("host") : host;
+  }();
+  return tag;
+}
+
+bool AllDigits(const std::string& text) {
+  if (text.empty() || text.size() > 10) return false;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// The process that made the temporary name, when the name is one of
+// TemporaryNameFor made on this computer; 0 otherwise.
+DWORD OwnHostMaker(const std::string& name) {
+  const std::size_t part = name.rfind(".part-");
+  if (part == std::string::npos) return 0;
+  const std::string rest = name.substr(part + 6);  // HOST-PROCESS-N
+  const std::size_t lastDash = rest.rfind('-');
+  if (lastDash == std::string::npos || lastDash == 0) return 0;
+  const std::size_t pidDash = rest.rfind('-', lastDash - 1);
+  if (pidDash == std::string::npos) return 0;
+  const std::string pid = rest.substr(pidDash + 1, lastDash - pidDash - 1);
+  if (rest.substr(0, pidDash) != HostTag() || !AllDigits(pid) || !AllDigits(rest.substr(lastDash + 1))) return 0;
+  const unsigned long long number = std::strtoull(pid.c_str(), nullptr, 10);
+  return number <= 0xFFFFFFFFull ? static_cast<DWORD>(number) : 0;
+}
+
+bool ProcessRuns(DWORD id) {
+  const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, id);
+  if (process == nullptr) return ::GetLastError() == ERROR_ACCESS_DENIED;  // there, but not ours to open
+  const bool running = ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  ::CloseHandle(process);
+  return running;
+}
+
+}  // namespace
+
+std::string TemporaryNameFor(const std::string& target) {
+  static std::atomic<unsigned> counter{0};
+  const auto clock = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+  const unsigned long long tag =
+      (clock + static_cast<unsigned long long>(counter.fetch_add(1)) * 0x9E3779B97F4A7C15ull) % 1000000000ull;
+  return target + ".part-" + HostTag() + "-" + std::to_string(ProcessId()) + "-" + std::to_string(tag);
 }
 
 bool CreateTemporaryBeside(const std::string& target, File& file, std::string& temporaryPath) {
-  static std::atomic<unsigned> counter{0};
-  const auto clock = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const unsigned long long tag =
-        (clock + static_cast<unsigned long long>(counter.fetch_add(1)) * 0x9E3779B97F4A7C15ull) % 1000000000ull;
-    temporaryPath = target + ".part-" + std::to_string(ProcessId()) + "-" + std::to_string(tag);
+    temporaryPath = TemporaryNameFor(target);
     bool exists = false;
     if (file.CreateNew(temporaryPath, exists)) return true;
     if (!exists) break;
   }
   temporaryPath.clear();
   return false;
+}
+
+bool NameTemporary(const File&, const std::string&, std::string& temporaryPath) { return !temporaryPath.empty(); }
+
+void RemoveStaleTemporaries(const std::string& folder) {
+  const std::wstring pattern = Wide(folder + "\\*.part-*");
+  if (pattern.empty()) return;
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) continue;
+    const std::string name = Utf8(found.cFileName);
+    const DWORD maker = OwnHostMaker(name);
+    if (maker == 0 || maker == ::GetCurrentProcessId() || ProcessRuns(maker)) continue;
+    RemoveFile(folder + "\\" + name);
+  } while (::FindNextFileW(search, &found) != 0);
+  ::FindClose(search);
 }
 
 namespace {
@@ -495,6 +577,50 @@ void RemoveFile(const std::string& path) {
   const std::wstring wide = Wide(path);
   if (!wide.empty()) (void)::DeleteFileW(wide.c_str());
 }
+
+bool RenameFile(const std::string& from, const std::string& to) {
+  const std::wstring wideFrom = Wide(from);
+  const std::wstring wideTo = Wide(to);
+  return !wideFrom.empty() && !wideTo.empty() &&
+         ::MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool LinkFile(const std::string& path, const std::string& newName) {
+  const std::wstring wide = Wide(path);
+  const std::wstring wideNew = Wide(newName);
+  return !wide.empty() && !wideNew.empty() && ::CreateHardLinkW(wideNew.c_str(), wide.c_str(), nullptr) != 0;
+}
+
+bool NameLock::Lock(const std::string& path) {
+  Unlock();
+  const std::wstring wide = Wide(path);
+  if (wide.empty()) return false;
+  // A file nobody else may open, gone when its handle closes (with the process,
+  // however it ends); the next holder waits until then.
+  for (int denied = 0;;) {
+    const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                        FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      handle_ = Stored(handle);
+      path_ = path;
+      return true;
+    }
+    const DWORD error = ::GetLastError();
+    // Held, or for a moment being removed by the holder before (access denied,
+    // which a folder that may not be written says for good).
+    if (error == ERROR_ACCESS_DENIED ? ++denied > 50 : error != ERROR_SHARING_VIOLATION) return false;
+    ::Sleep(20);
+  }
+}
+
+void NameLock::Unlock() {
+  if (handle_ == -1) return;
+  ::CloseHandle(Handle(handle_));
+  handle_ = -1;
+  path_.clear();
+}
+
+void IgnoreBrokenPipes() {}
 
 void* AllocateLarge(std::size_t bytes) { return std::malloc(std::max<std::size_t>(bytes, 1)); }
 
