@@ -364,9 +364,9 @@ bool ConversionJob::Write(const void* data, std::size_t n) {
 }
 
 std::string ConversionJob::CantWriteOutput() const {
-  const char* path = request_.outputPath.c_str();
-  if (output_.IsWhole()) return text::FormatMessage(text::kCantWriteOutput, path);
-  return text::FormatMessage(text::kCantWriteStream, path, platform::LastErrorText().c_str());
+  const bool closedPipe = !output_.IsWhole() && platform::LastErrorWasClosedPipe();
+  return text::FormatMessage(closedPipe ? text::kCantWriteClosedPipe : text::kCantWriteOutput,
+                             request_.outputPath.c_str());
 }
 
 void ConversionJob::ReleaseBuffers() {

@@ -71,8 +71,8 @@ class ConversionJob {
   bool Fail(const std::string& message);
   // The front end asked the run to stop; it then ends without a message.
   bool Stopped() const { return request_.StopRequested(); }
-  // The message for an output that cannot be written: for a pipe or a device
-  // with the system's reason (its reader gone, say), just after the failed write.
+  // The message for an output that cannot be written, just after the failed write
+  // (a pipe whose reader has gone is said to be one).
   std::string CantWriteOutput() const;
   // Appends to the output; false after the message when it cannot.
   bool Write(const void* data, std::size_t n);

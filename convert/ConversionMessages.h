@@ -48,7 +48,8 @@ inline constexpr const char* kCantPutInPlace =
     "Error: can't put the output file %s in place (%s) - the earlier output and record are unchanged!";
 inline constexpr const char* kNoRecordForStream =
     "the output %s is not a file of its own (a pipe, a device or a descriptor): no record is written for it.";
-inline constexpr const char* kCantWriteStream = "Error: can't write the output file %s (%s) - can't continue!";
+inline constexpr const char* kCantWriteClosedPipe =
+    "Error: can't write the output file %s (the pipe was closed at its other end) - can't continue!";
 inline constexpr const char* kCantReadInput = "Error: can't read the KDR file - can't continue!";
 inline constexpr const char* kNegativeBlockCounts =
     "Error: a data block with a negative waveform or word count - can't continue!";

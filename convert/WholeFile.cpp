@@ -8,7 +8,7 @@ namespace zentrel {
 bool SealWholeFile(const std::string& path, std::string_view bytes, SealedFile& sealed, std::string& error) {
   sealed.Discard();
   if (platform::ClassifyName(path) == platform::NameKind::kFolder) {
-    error = "can't write " + path + ": it is a folder";
+    error = path + " is a folder";
     return false;
   }
   SweepStaleTemporariesOnce(path);

@@ -205,6 +205,8 @@ class NameLock {
 // A write to a pipe whose reader has gone fails with an error, instead of ending
 // the program (SIGPIPE on POSIX systems; nothing to do on Windows).
 void IgnoreBrokenPipes();
+// Whether the last failed call of this thread wrote to a pipe whose reader had gone.
+bool LastErrorWasClosedPipe();
 
 // The machine's memory (with its swap or page file) in bytes; the largest value
 // when unknown.

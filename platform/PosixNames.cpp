@@ -252,4 +252,6 @@ void NameLock::Unlock() {
 
 void IgnoreBrokenPipes() { ::signal(SIGPIPE, SIG_IGN); }
 
+bool LastErrorWasClosedPipe() { return errno == EPIPE; }
+
 }  // namespace zentrel::platform

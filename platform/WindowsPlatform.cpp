@@ -622,6 +622,11 @@ void NameLock::Unlock() {
 
 void IgnoreBrokenPipes() {}
 
+bool LastErrorWasClosedPipe() {
+  const DWORD error = ::GetLastError();
+  return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA;
+}
+
 void* AllocateLarge(std::size_t bytes) { return std::malloc(std::max<std::size_t>(bytes, 1)); }
 
 void FreeLarge(void* memory) { std::free(memory); }
