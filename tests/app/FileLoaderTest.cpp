@@ -399,11 +399,11 @@ TEST_F(FileLoaderTest, ABatchsMessagesNameTheirFileWhileTheLabelShowsIt) {
                                        "Error: more than one slow-continuous rate found in file - can't continue!"}));
 }
 
-// dup.kdr and dup.xyz both name dup-aligned.kdr; a.kdr's output a-aligned.kdr is
+// dup.kdr and dup.KDR both name dup-aligned.kdr; a.kdr's output a-aligned.kdr is
 // an input of the same batch. Neither overwrites anything.
 TEST_F(FileLoaderTest, ABatchRefusesOutputsThatLandOnAnotherFileOfTheBatch) {
   const std::string dup = Standard("dup.kdr");
-  const std::string other = Fixture("dup.xyz", {{0, "FP01", 1000}, {1, "FP02", 1000}});
+  const std::string other = Fixture("dup.KDR", {{0, "FP01", 1000}, {1, "FP02", 1000}});
   const std::string a = Standard("a.kdr");
   const std::string earlier = Standard("a-aligned.kdr");
   const std::vector<std::uint8_t> earlierBytes = ::zentrel::testing::ReadAll(earlier);

@@ -253,7 +253,23 @@ INSTANTIATE_TEST_SUITE_P(
         SkipCase{"OutputMissing", [](const ScratchFolder& f) { fs::remove(f.Path("out/rec-aligned.kdr")); }, {},
                  "the record out/rec-aligned.json is there but not its output out/rec-aligned.kdr"},
         SkipCase{"OutputTruncated", [](const ScratchFolder& f) { fs::resize_file(f.Path("out/rec-aligned.kdr"), 100); },
-                 {}, "the output out/rec-aligned.kdr is not the one its record out/rec-aligned.json describes"}),
+                 {}, "the output out/rec-aligned.kdr is not the one its record out/rec-aligned.json describes"},
+        // The same size, other bytes: only the output's hash tells.
+        SkipCase{"OutputChangedInPlace",
+                 [](const ScratchFolder& f) {
+                   std::vector<std::uint8_t> bytes = ReadBytes(f.Path("out/rec-aligned.kdr"));
+                   bytes[bytes.size() / 2] ^= 1;
+                   ::zentrel::testing::WriteAll(f.Path("out/rec-aligned.kdr"), bytes);
+                 },
+                 {}, "the output out/rec-aligned.kdr is not the one its record out/rec-aligned.json describes (XXH3-128 "},
+        // Another preset gives an output of the same size; written without a
+        // record, it takes the earlier record with it.
+        SkipCase{"OutputOfOtherSettingsWrittenWithoutARecord",
+                 [](const ScratchFolder& f) {
+                   ASSERT_EQ(KdrAlign(f, {"-q", "--preset", "3", "--no-record", "--output-dir", "out", "rec.kdr"}).exitCode,
+                             0);
+                 },
+                 {}, "the output out/rec-aligned.kdr is there without its record out/rec-aligned.json"}),
     [](const ::testing::TestParamInfo<SkipCase>& tested) { return std::string(tested.param.name); });
 
 // Several files at once give the bytes and the messages of one file at a time.

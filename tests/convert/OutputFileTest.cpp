@@ -12,17 +12,25 @@
 namespace zentrel::test {
 namespace {
 
-TEST(OutputName, LastFourCharactersReplaced) {
+// A name ending in ".kdr" (any case) loses those four characters; any other name
+// keeps all of its own, and a folder's name is never cut.
+TEST(OutputName, KdrEndingReplacedOtherNamesKeptWhole) {
   const struct {
     const char* input;
     const char* output;
   } cases[] = {
       {"/data/rat12/session.kdr", "/data/rat12/session-aligned.kdr"},
       {"SESSION.KDR", "SESSION-aligned.kdr"},
-      {"recording.da", "recordin-aligned.kdr"},
+      {"day1.Kdr", "day1-aligned.kdr"},
       {"a.kdr", "a-aligned.kdr"},
       {".kdr", "-aligned.kdr"},
-      {"abc", "-aligned.kdr"},
+      {"recording.da", "recording.da-aligned.kdr"},
+      {"recording", "recording-aligned.kdr"},
+      {"sub/rec", "sub/rec-aligned.kdr"},
+      {"/dev/stdin", "/dev/stdin-aligned.kdr"},
+      {"rec.kdr.bak", "rec.kdr.bak-aligned.kdr"},
+      {"rec_kdr", "rec_kdr-aligned.kdr"},
+      {"abc", "abc-aligned.kdr"},
       {"", "-aligned.kdr"},
   };
   for (const auto& c : cases) {

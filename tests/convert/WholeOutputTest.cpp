@@ -131,8 +131,9 @@ INSTANTIATE_TEST_SUITE_P(
                     nullptr, "Error: channel 2 holds more samples than its time span - can't continue!"}),
     [](const ::testing::TestParamInfo<FailureCase>& tested) { return std::string(tested.param.name); });
 
-// While the run works, its bytes go to a file beside the output whose name does
-// not end in ".kdr", and the output's name is not there yet.
+// While the run works, its bytes go to a temporary beside the output: one without
+// a name where the system allows, else one whose name does not end in ".kdr"; the
+// output's name is not there yet.
 TEST(WholeOutput, IsWrittenBesideItsNameAndRenamedAtTheEnd) {
   for (const EngineCase& engine : kEngines) {
     SCOPED_TRACE(engine.name);
@@ -161,7 +162,8 @@ TEST(WholeOutput, IsWrittenBesideItsNameAndRenamedAtTheEnd) {
     ASSERT_EQ(LoadAndConvert(converter, input, true), 0) << ::testing::PrintToString(feedback.messages);
     ASSERT_FALSE(seen.empty());
     for (const std::vector<std::string>& names : seen) {
-      ASSERT_EQ(names.size(), 1u);
+      ASSERT_LE(names.size(), 1u);
+      if (names.empty()) continue;
       EXPECT_EQ(names[0].rfind("result.kdr", 0), 0u) << names[0];
       EXPECT_NE(names[0], "result.kdr");
       EXPECT_FALSE(names[0].ends_with(".kdr")) << names[0];
@@ -210,9 +212,9 @@ TEST(WholeOutput, AStopRequestLeavesNothingAndTheEarlierOutput) {
   }
 }
 
-// An output name that is a link to a file elsewhere: the file it leads to gets
-// the result, the link stays a link.
-TEST(WholeOutput, ALinkAsOutputNameReplacesTheFileItLeadsTo) {
+// An output name that is a link to a file elsewhere: the link is replaced by the
+// output, as a rename replaces a name, and the file it led to keeps its bytes.
+TEST(WholeOutput, ALinkAsOutputNameIsReplacedNotFollowed) {
   ScratchFolder folder;
   KdrBuilder builder;
   GoodRecording(builder);
@@ -228,9 +230,9 @@ TEST(WholeOutput, ALinkAsOutputNameReplacesTheFileItLeadsTo) {
   Converter converter(feedback);
   converter.SetOutputPath(folder.Path("link.kdr"));
   ASSERT_EQ(LoadAndConvert(converter, input, true), 0) << ::testing::PrintToString(feedback.messages);
-  EXPECT_TRUE(fs::is_symlink(folder.Path("link.kdr")));
-  EXPECT_TRUE(ReadBytes(folder.Path("store/kept.kdr")) ==
-              ExpectedOutput(ReadBytes(input), FilterSettings{}, 1000, {0, 1}));
+  EXPECT_FALSE(fs::is_symlink(folder.Path("link.kdr")));
+  EXPECT_TRUE(ReadBytes(folder.Path("link.kdr")) == ExpectedOutput(ReadBytes(input), FilterSettings{}, 1000, {0, 1}));
+  EXPECT_TRUE(ReadBytes(folder.Path("store/kept.kdr")) == kEarlierOutput);
   std::vector<std::string> stored;
   for (const auto& entry : fs::directory_iterator(folder.Path("store"))) stored.push_back(entry.path().filename().string());
   EXPECT_EQ(stored, std::vector<std::string>{"kept.kdr"});

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #endif
 
+#include <algorithm>
 #include <filesystem>
 #include <numeric>
 #include <vector>
@@ -151,8 +152,19 @@ TEST(OutputFile, CannotCreateInAMissingFolderOrWriteWhenClosed) {
   EXPECT_FALSE(file.Close());
 }
 
-// A whole output lives beside its name until Commit; an earlier file of that name
-// stays untouched until then, and for good when the output is discarded.
+std::vector<std::string> Names(const ScratchFolder& scratch) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(scratch.Folder())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A whole output lives beside its name until Commit (in a temporary without a
+// name where the system has them, else in one whose name does not end in ".kdr");
+// an earlier file of that name stays untouched until then, and for good when the
+// output is discarded.
 TEST(OutputFile, AWholeOutputGetsItsNameOnlyWhenCommitted) {
   ScratchFolder scratch;
   const std::string path = scratch.Path("out.kdr");
@@ -164,13 +176,17 @@ TEST(OutputFile, AWholeOutputGetsItsNameOnlyWhenCommitted) {
     OutputFile file;
     ASSERT_TRUE(file.CreateWhole(path));
     const std::string temporary = file.WritingPath();
-    EXPECT_EQ(temporary.rfind(path, 0), 0u) << temporary;
-    EXPECT_NE(temporary, path);
-    EXPECT_FALSE(temporary.ends_with(".kdr")) << temporary;
+    if (temporary.empty()) {
+      EXPECT_EQ(Names(scratch), std::vector<std::string>{"out.kdr"});
+    } else {
+      EXPECT_EQ(temporary.rfind(path, 0), 0u) << temporary;
+      EXPECT_NE(temporary, path);
+      EXPECT_FALSE(temporary.ends_with(".kdr")) << temporary;
+    }
     EXPECT_TRUE(file.Write(bytes.data(), bytes.size()));
     EXPECT_TRUE(file.Flush());
     EXPECT_EQ(ReadAll(path), earlier);
-    EXPECT_EQ(ReadAll(temporary), bytes);
+    if (!temporary.empty()) EXPECT_EQ(ReadAll(temporary), bytes);
     if (commit) {
       EXPECT_TRUE(file.Commit());
       EXPECT_EQ(ReadAll(path), bytes);
@@ -180,7 +196,7 @@ TEST(OutputFile, AWholeOutputGetsItsNameOnlyWhenCommitted) {
       EXPECT_EQ(ReadAll(path), earlier);
     }
     EXPECT_FALSE(file.IsOpen());
-    EXPECT_FALSE(std::filesystem::exists(temporary));
+    EXPECT_EQ(Names(scratch), std::vector<std::string>{"out.kdr"});
   }
 }
 
@@ -197,11 +213,9 @@ TEST(OutputFile, AWholeOutputReplacesAFileThatIsOpenForReading) {
   ASSERT_TRUE(reader.Open(path));
   OutputFile file;
   ASSERT_TRUE(file.CreateWhole(path));
-  const std::string temporary = file.WritingPath();
   EXPECT_TRUE(file.Write(bytes.data(), bytes.size()));
   ASSERT_TRUE(file.Commit());
   EXPECT_EQ(ReadAll(path), bytes);
-  EXPECT_FALSE(std::filesystem::exists(temporary));
   std::vector<std::uint8_t> seen(earlier.size());
   EXPECT_EQ(reader.ReadAt(0, seen.data(), seen.size()), static_cast<std::int64_t>(earlier.size()));
   EXPECT_EQ(seen, earlier);
@@ -215,16 +229,13 @@ TEST(OutputFile, AWholeOutputReplacesAFileThatIsOpenForReading) {
 
 TEST(OutputFile, AWholeOutputLeftOpenIsRemovedWithItsObject) {
   ScratchFolder scratch;
-  std::string temporary;
   {
     OutputFile file;
     ASSERT_TRUE(file.CreateWhole(scratch.Path("new.kdr")));
-    temporary = file.WritingPath();
     const auto bytes = Counting(10);
     EXPECT_TRUE(file.Write(bytes.data(), bytes.size()));
   }
   EXPECT_TRUE(std::filesystem::is_empty(scratch.Folder()));
-  (void)temporary;
 }
 
 // A device takes the bytes directly; a folder that does not exist or a failed write

@@ -73,31 +73,31 @@ TEST_P(BatchCollision, RefusedNamingTheOtherFile) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BatchCollision,
     ::testing::Values(
-        // The last four characters make the name: dup.xyz writes dup-aligned.kdr too.
-        CollisionCase{"SameNameAnotherExtension",
+        // The ".kdr" ending counts in any case: dup.KDR writes dup-aligned.kdr too.
+        CollisionCase{"SameNameEndingInAnotherCase",
                       [](const ScratchFolder& f) {
                         fs::rename(f.Path("a.kdr"), f.Path("dup.kdr"));
-                        fs::rename(f.Path("b.kdr"), f.Path("dup.xyz"));
+                        fs::rename(f.Path("b.kdr"), f.Path("dup.KDR"));
                       },
-                      {"-q", "dup.kdr", "dup.xyz"},
-                      Written("dup.kdr", "dup-aligned.kdr") + AlsoOutputOf("dup.xyz", "dup-aligned.kdr", "dup.kdr") +
+                      {"-q", "dup.kdr", "dup.KDR"},
+                      Written("dup.kdr", "dup-aligned.kdr") + AlsoOutputOf("dup.KDR", "dup-aligned.kdr", "dup.kdr") +
                           "1 of 2 files were processed successfully.\n",
                       {"dup-aligned.kdr"},
-                      {"dup.xyz"}},
+                      {"dup.KDR"}},
         // (The same file named twice, by any path, is no collision: it is converted
         // once, see tests/cli/ManyFilesTest.cpp.)
         // Through a link to the folder, and the earlier file failed to load.
         CollisionCase{"EarlierFileFailedThroughAFolderLink",
                       [](const ScratchFolder& f) {
                         fs::create_directory_symlink(".", f.Path("here"));
-                        fs::rename(f.Path("a.kdr"), f.Path("c.xyz"));
+                        fs::rename(f.Path("a.kdr"), f.Path("c.KDR"));
                       },
-                      {"-q", "c.kdr", "here/c.xyz"},
+                      {"-q", "c.kdr", "here/c.KDR"},
                       "c.kdr: Can't open KDR file! (No such file or directory)\n" +
-                          AlsoOutputOf("here/c.xyz", "here/c-aligned.kdr", "c.kdr") +
+                          AlsoOutputOf("here/c.KDR", "here/c-aligned.kdr", "c.kdr") +
                           "0 of 2 files were processed successfully.\n",
                       {},
-                      {"c.xyz"}},
+                      {"c.KDR"}},
         // a.kdr's output is an input of the batch, converted later.
         CollisionCase{"OutputIsALaterInput",
                       [](const ScratchFolder& f) { fs::copy_file(f.Path("b.kdr"), f.Path("a-aligned.kdr")); },

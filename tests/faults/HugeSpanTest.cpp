@@ -109,16 +109,18 @@ TEST(SizeLimits, KdrAlignRefusesAFileNoMachineCouldHold) {
   const std::vector<std::uint8_t> before = ReadBytes(folder.Path("case.kdr"));
   const struct {
     std::vector<std::string> args;
-    std::string message;
+    std::vector<std::string> messages;
   } runs[] = {
-      {{"case.kdr"}, DiskFull("case-aligned.kdr")},
-      {{"-o", "/dev/null", "case.kdr"}, kOutOfMemory3},
+      {{"case.kdr"}, {DiskFull("case-aligned.kdr")}},
+      {{"-o", "/dev/null", "case.kdr"},
+       {"the output /dev/null is not a file of its own (a pipe, a device or a descriptor): no record is written for it.",
+        kOutOfMemory3}},
   };
   for (const auto& r : runs) {
     const ProgramRun run = RunKdrAlign(folder, r.args);
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, MessagesFor("case.kdr", {r.message}));
+    EXPECT_EQ(run.err, MessagesFor("case.kdr", r.messages));
     EXPECT_LT(run.maxRssKib, 1024 * 1024) << "the refused file still took memory";
     EXPECT_TRUE(ReadBytes(folder.Path("case.kdr")) == before);
   }

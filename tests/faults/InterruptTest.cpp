@@ -31,6 +31,32 @@ bool IsTemporaryOf(const std::string& name, const std::string& output) {
   return name.size() > output.size() && name.rfind(output, 0) == 0 && !name.ends_with(".kdr");
 }
 
+// Whether process pid writes a temporary of output (NAME-aligned.kdr) in folder: a
+// file there that it holds open with bytes in it, under a name of the output's
+// temporaries, or without a name while it has NAME.kdr open.
+bool WritesTemporary(int pid, const ScratchFolder& folder, const std::string& output) {
+  std::error_code error;
+  const fs::path where = fs::canonical(folder.Folder(), error);
+  const std::string input = output.substr(0, output.size() - std::string("-aligned.kdr").size()) + ".kdr";
+  bool inputOpen = false;
+  bool unnamedWritten = false;
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    std::error_code linkError;
+    const fs::path target = fs::read_symlink(entry.path(), linkError);
+    if (linkError || target.parent_path() != where) continue;
+    const std::string name = target.filename().string();
+    if (name == input) inputOpen = true;
+    // A file without a name shows as "#INODE (deleted)".
+    const bool unnamed = name.rfind('#', 0) == 0;
+    if (!unnamed && !IsTemporaryOf(name, output)) continue;
+    struct stat info {};
+    if (::stat(entry.path().c_str(), &info) != 0 || info.st_size == 0) continue;
+    if (!unnamed) return true;
+    unnamedWritten = true;
+  }
+  return unnamedWritten && inputOpen;
+}
+
 // What happened around the signal.
 struct Interruption {
   bool sent = false;
@@ -45,12 +71,7 @@ ProgramRun RunInterrupted(const ScratchFolder& folder, const std::vector<std::st
   RunOptions options;
   options.whileRunning = [&](int pid) {
     if (interruption.sent || interruption.finishedFirst) return;
-    bool writing = false;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder.Folder(), error)) {
-      if (IsTemporaryOf(entry.path().filename().string(), output) && entry.file_size(error) > 0) writing = true;
-    }
-    if (!writing) return;
+    if (!WritesTemporary(pid, folder, output)) return;
     ::kill(pid, SIGSTOP);
     int status = 0;
     if (::waitpid(pid, &status, WUNTRACED) != pid || !WIFSTOPPED(status)) {
@@ -104,7 +125,8 @@ TEST_P(StopSignal, LeavesNothingNamesTheFileAndExitsWith128PlusTheSignal) {
       RunInterrupted(folder, {"-q", "-j", c.jobs, "rec.kdr", "next.kdr"}, "rec-aligned.kdr", c.signal, interruption);
   ASSERT_FALSE(interruption.finishedFirst) << "the conversion ended before it could be interrupted";
   ASSERT_TRUE(interruption.sent);
-  EXPECT_EQ(std::count_if(interruption.namesWhenCaught.begin(), interruption.namesWhenCaught.end(),
+  // One temporary, or none where it has no name.
+  EXPECT_LE(std::count_if(interruption.namesWhenCaught.begin(), interruption.namesWhenCaught.end(),
                           [](const std::string& n) { return IsTemporaryOf(n, "rec-aligned.kdr"); }),
             1);
   EXPECT_EQ(run.signal, 0);
@@ -132,20 +154,26 @@ TEST(StopSignal, TermLeavesNothingAtAll) {
   EXPECT_EQ(Names(folder), std::vector<std::string>{"rec.kdr"});
 }
 
-// Killed outright, the run cannot clean up: its temporary may stay, but nothing
-// looks like a finished result.
-TEST(StopSignal, KillLeavesNoFileUnderTheOutputName) {
+// Killed outright, the run cannot clean up: nothing looks like a finished result,
+// and what it was writing does not stay for good. A temporary without a name goes
+// with the process; a named one (where the file system has no unnamed ones) is
+// removed by the next run in the folder, which knows it as one of this host whose
+// process has ended.
+TEST(StopSignal, KillLeavesNothingThatStays) {
   ScratchFolder folder;
   WriteLongRecording(folder.Path("rec.kdr"));
-  Interruption interruption;
-  const ProgramRun run = RunInterrupted(folder, {"-q", "rec.kdr"}, "rec-aligned.kdr", SIGKILL, interruption);
-  ASSERT_FALSE(interruption.finishedFirst) << "the conversion ended before it could be killed";
-  EXPECT_EQ(run.signal, SIGKILL);
-  const std::vector<std::string> names = Names(folder);
-  EXPECT_EQ(std::count(names.begin(), names.end(), "rec-aligned.kdr"), 0);
-  for (const std::string& name : names) {
-    EXPECT_TRUE(name == "rec.kdr" || IsTemporaryOf(name, "rec-aligned.kdr")) << name;
+  for (int kill = 0; kill < 2; ++kill) {
+    Interruption interruption;
+    const ProgramRun run = RunInterrupted(folder, {"-q", "rec.kdr"}, "rec-aligned.kdr", SIGKILL, interruption);
+    ASSERT_FALSE(interruption.finishedFirst) << "the conversion ended before it could be killed";
+    EXPECT_EQ(run.signal, SIGKILL);
+    for (const std::string& name : Names(folder)) {
+      EXPECT_TRUE(name == "rec.kdr" || IsTemporaryOf(name, "rec-aligned.kdr")) << name;
+    }
   }
+  const ProgramRun after = RunKdrAlign(folder, {"-q", "rec.kdr"});
+  EXPECT_EQ(after.exitCode, 0) << after.err;
+  EXPECT_EQ(Names(folder), (std::vector<std::string>{"rec-aligned.json", "rec-aligned.kdr", "rec.kdr"}));
 }
 
 // A list of 100,000 files is planned in linear time and a stop request is heard

@@ -87,6 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PathFaults,
     ::testing::Values(
         PathCase{"OutputOnAFullDisk", nullptr, {"-o", "/dev/full", "rec.kdr"}, false,
+                 "rec.kdr: the output /dev/full is not a file of its own (a pipe, a device or a descriptor): no "
+                 "record is written for it.\n"
                  "rec.kdr: Error: can't write the output file /dev/full (is the disk full?) - can't continue!\n",
                  "rec.kdr", {}},
         PathCase{"OutputInAReadOnlyFolder", [](const ScratchFolder& f) { MakeReadOnlyFolder(f, "ro"); },
@@ -131,9 +133,17 @@ INSTANTIATE_TEST_SUITE_P(
                  {"rec.kdr"}, true, MessagesFor("rec.kdr", {CantOpenInput("Permission denied")}), "rec.kdr", {"rec-aligned.kdr"}},
         PathCase{"InputBelowARegularFile", nullptr, {"rec.kdr/x.kdr"}, false,
                  MessagesFor("rec.kdr/x.kdr", {CantOpenInput("Not a directory")}), "rec.kdr", {}},
-        // A pipe with no writer would block a plain open for ever.
+        // A pipe with no writer would block a plain open for ever. Without -o a pipe
+        // gives no output name; with one it is not read either.
         PathCase{"InputIsAPipe", [](const ScratchFolder& f) { ASSERT_EQ(::mkfifo(f.Path("pipe.kdr").c_str(), 0666), 0); },
-                 {"pipe.kdr"}, false, MessagesFor("pipe.kdr", {CantOpenInput(kNotRegular)}), "", {"pipe-aligned.kdr"}},
+                 {"pipe.kdr"}, false,
+                 MessagesFor("pipe.kdr", {"Error: pipe.kdr is a pipe or a device, which gives no output name - name "
+                                          "the output with -o!"}),
+                 "", {"pipe-aligned.kdr"}},
+        PathCase{"InputIsAPipeWithAnOutputName",
+                 [](const ScratchFolder& f) { ASSERT_EQ(::mkfifo(f.Path("pipe.kdr").c_str(), 0666), 0); },
+                 {"-o", "out.kdr", "pipe.kdr"}, false, MessagesFor("pipe.kdr", {CantOpenInput(kNotRegular)}), "",
+                 {"out.kdr"}},
         // Endless bytes: read as a file, no header read would ever fall short.
         PathCase{"InputIsADevice", nullptr, {"-o", "out.kdr", "/dev/zero"}, false,
                  MessagesFor("/dev/zero", {CantOpenInput(kNotRegular)}), "", {"out.kdr"}}),

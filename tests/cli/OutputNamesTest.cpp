@@ -1,0 +1,160 @@
+// Where kdr-align's output goes when its name is not an ordinary file's: an input
+// that is a pipe or a device gives no output name; an output that is a pipe, a
+// device or standard output gets no record, and a reader that goes away is a
+// failed write with a message; and a stop request that comes once the output and
+// its record are in place leaves the run a success.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include "KdrAlignProcess.h"
+#include "KdrTestSupport.h"
+#include "cli/AlignFiles.h"
+#include "platform/Platform.h"
+#include "tools/kdrgen/Recording.h"
+
+namespace zentrel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteSample(const ScratchFolder& folder, const std::string& name) {
+  gen::RecordingPlan plan = gen::SampleRecording();
+  plan.seconds = 2;
+  std::string error;
+  ASSERT_TRUE(gen::WriteRecording(plan, folder.Path(name), error)) << error;
+}
+
+// The output of a plain conversion of rec.kdr.
+std::vector<std::uint8_t> PlainOutput(const ScratchFolder& folder) {
+  fs::create_directory(folder.Path("plain"));
+  const AlignRun run = KdrAlign(folder, {"-q", "--output-dir", "plain", "rec.kdr"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  return ReadBytes(folder.Path("plain/rec-aligned.kdr"));
+}
+
+struct UnnamedInput {
+  const char* name;
+  std::string input;                       // the FILE argument
+  std::string standardInput;               // a file of the folder, or none
+  std::function<void(const ScratchFolder&)> make;
+};
+
+void PrintTo(const UnnamedInput& c, std::ostream* os) { *os << c.name; }
+
+class InputWithoutAName : public ::testing::TestWithParam<UnnamedInput> {};
+
+// Refused with the way out, and nothing is written; with -o it converts.
+TEST_P(InputWithoutAName, NeedsTheOutputNamed) {
+  const UnnamedInput& c = GetParam();
+  ScratchFolder folder;
+  WriteSample(folder, "rec.kdr");
+  if (c.make) c.make(folder);
+  const AlignRun refused = KdrAlign(folder, {"-q", c.input}, c.standardInput);
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.err,
+            c.input + ": Error: " + c.input + " is a pipe or a device, which gives no output name - name the output with -o!\n");
+  for (const auto& entry : fs::directory_iterator(folder.Folder())) {
+    EXPECT_EQ(entry.path().filename().string().find("-aligned"), std::string::npos) << entry.path();
+  }
+  if (c.input[0] == '/') {
+    EXPECT_FALSE(fs::exists(fs::symlink_status(c.input + "-aligned.kdr")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(c.input.substr(0, c.input.size() - 4) + "-aligned.kdr")));
+  }
+
+  if (c.standardInput.empty()) return;  // a pipe with no writer is not read
+  const AlignRun named = KdrAlign(folder, {"-q", "-o", "named.kdr", c.input}, c.standardInput);
+  EXPECT_EQ(named.exitCode, 0) << named.err;
+  EXPECT_TRUE(ReadBytes(folder.Path("named.kdr")) == PlainOutput(folder));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InputWithoutAName,
+    ::testing::Values(UnnamedInput{"StandardInput", "/dev/stdin", "rec.kdr", nullptr},
+                      UnnamedInput{"DescriptorName", "/dev/fd/0", "rec.kdr", nullptr},
+                      UnnamedInput{"Device", "/dev/null", "", nullptr},
+                      UnnamedInput{"NamedPipe", "pipe", "",
+                                   [](const ScratchFolder& f) { ASSERT_EQ(::mkfifo(f.Path("pipe").c_str(), 0600), 0); }}),
+    [](const ::testing::TestParamInfo<UnnamedInput>& tested) { return std::string(tested.param.name); });
+
+// Standard output (here a file the shell opened) takes the output directly, and
+// no record is made for it anywhere.
+TEST(OutputWithoutAName, StandardOutputGetsTheOutputAndNoRecord) {
+  ScratchFolder folder;
+  WriteSample(folder, "rec.kdr");
+  const std::vector<std::uint8_t> plain = PlainOutput(folder);
+  for (const char* output : {"/dev/stdout", "/dev/fd/1"}) {
+    SCOPED_TRACE(output);
+    const AlignRun run = KdrAlign(folder, {"-o", output, "rec.kdr"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, std::string("rec.kdr: the output ") + output +
+                           " is not a file of its own (a pipe, a device or a descriptor): no record is written for "
+                           "it.\nrec.kdr: Output file written as " +
+                           output + ".\n");
+    EXPECT_TRUE(std::vector<std::uint8_t>(run.out.begin(), run.out.end()) == plain);
+    EXPECT_FALSE(fs::exists(std::string(output) + ".json"));
+    EXPECT_TRUE(fs::is_symlink(output)) << "the name was replaced";
+  }
+}
+
+// A pipe whose reader is gone: the write fails with the system's reason and the
+// run ends with status 1 (not killed by SIGPIPE).
+TEST(OutputWithoutAName, AClosedPipeIsAFailedWrite) {
+  ScratchFolder folder;
+  WriteSample(folder, "rec.kdr");
+  const std::string command = "cd " + Quoted(folder.Folder()) + " && ( " + Quoted(KDR_ALIGN_PATH) +
+                              " -q -o /dev/stdout rec.kdr 2> err.txt; echo $? > status.txt ) | true";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(ReadText(folder.Path("status.txt")), "1\n");
+  EXPECT_EQ(ReadText(folder.Path("err.txt")),
+            "rec.kdr: the output /dev/stdout is not a file of its own (a pipe, a device or a descriptor): no record "
+            "is written for it.\n"
+            "rec.kdr: Error: can't write the output file /dev/stdout (the pipe was closed at its other end) - can't "
+            "continue!\n");
+}
+
+// Raises the stop flag as the output is reported written, as a signal arriving
+// just after the output and record are in place would.
+class StopOnceWritten : public cli::TerminalFeedback {
+ public:
+  StopOnceWritten(std::FILE* stream, std::atomic<bool>& stop) : TerminalFeedback(stream, false), stop_(stop) {}
+  void ShowMessage(const std::string& text) override {
+    TerminalFeedback::ShowMessage(text);
+    if (text.rfind("Output file written", 0) == 0) stop_ = true;
+  }
+
+ private:
+  std::atomic<bool>& stop_;
+};
+
+// A signal after the commit does not undo the run: one file is a success; in a
+// batch, the files after it are what the stop cut short.
+TEST(StopRequest, AfterTheOutputIsInPlaceTheFileIsConverted) {
+  ScratchFolder folder;
+  WriteSample(folder, "rec.kdr");
+  WriteSample(folder, "next.kdr");
+  for (const bool batch : {false, true}) {
+    SCOPED_TRACE(batch ? "two files" : "one file");
+    fs::remove(folder.Path("rec-aligned.kdr"));
+    cli::AlignRequest request;
+    request.files = {folder.Path("rec.kdr")};
+    if (batch) request.files.push_back(folder.Path("next.kdr"));
+    std::atomic<bool> stop{false};
+    platform::TextCapture capture;
+    ASSERT_NE(capture.Stream(), nullptr);
+    StopOnceWritten feedback(capture.Stream(), stop);
+    const int status = cli::AlignFiles(request, feedback, cli::StopRequest{&stop, [] { return 15; }});
+    const std::string messages = capture.Finish();
+    EXPECT_TRUE(FileExists(folder.Path("rec-aligned.kdr"))) << messages;
+    EXPECT_TRUE(FileExists(folder.Path("rec-aligned.json")));
+    EXPECT_EQ(status, batch ? cli::kExitSignalBase + 15 : cli::kExitSuccess) << messages;
+    EXPECT_FALSE(FileExists(folder.Path("next-aligned.kdr")));
+  }
+}
+
+}  // namespace
+}  // namespace zentrel::test
