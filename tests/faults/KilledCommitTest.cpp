@@ -3,6 +3,7 @@
 // afterwards is never an output beside a record of other bytes, so that
 // --skip-existing never skips an output that is not the one its record describes.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,8 +20,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool HaveProgram(const std::string& name) {
-  return std::system(("command -v " + name + " > /dev/null 2>&1").c_str()) == 0;
+// The program's full path from /usr/bin or /bin; empty when it is not installed.
+std::string ProgramPath(const std::string& name) {
+  for (const char* folder : {"/usr/bin/", "/bin/"}) {
+    if (::access((folder + name).c_str(), X_OK) == 0) return folder + name;
+  }
+  return {};
 }
 
 void WriteSample(const ScratchFolder& folder) {
@@ -43,17 +48,20 @@ std::string Hash(const std::string& path) {
 class KilledAtRename : public ::testing::TestWithParam<int> {};
 
 TEST_P(KilledAtRename, LeavesNoRecordBesideAnotherOutput) {
-  if (!HaveProgram("strace")) GTEST_SKIP() << "strace is not installed";
+  const std::string strace = ProgramPath("strace");
+  if (strace.empty()) GTEST_SKIP() << "strace is not installed";
   ScratchFolder folder;
   WriteSample(folder);
   ASSERT_EQ(RunKdrAlign(folder, {"-q", "rec.kdr"}).exitCode, 0);
   const std::vector<std::uint8_t> earlier = ReadBytes(folder.Path("rec-aligned.kdr"));
 
   const ProgramRun killed =
-      RunProgram("strace", {"-f", "-o", "/dev/null", "-e", "inject=rename:signal=KILL:when=" + std::to_string(GetParam()),
+      RunProgram(strace, {"-f", "-o", "/dev/null", "-e", "inject=rename:signal=KILL:when=" + std::to_string(GetParam()),
                             KDR_ALIGN_PATH, "-q", "--preset", "3", "rec.kdr"},
                  folder.Folder(), {});
-  ASSERT_NE(killed.exitCode, 0) << "the run was not killed";
+  // strace ends as the program it traces did.
+  ASSERT_TRUE(killed.signal == SIGKILL || killed.exitCode == 128 + SIGKILL)
+      << "the run was not killed: " << killed.exitCode << " " << killed.signal << " " << killed.err;
 
   const std::vector<std::uint8_t> output = ReadBytes(folder.Path("rec-aligned.kdr"));
   ASSERT_FALSE(output.empty()) << "the output's name lost its file";
@@ -89,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(Renames, KilledAtRename, ::testing::Values(1, 2, 3));
 // With the earlier record made immutable (chattr +i), the record cannot be
 // replaced: the run fails and the earlier output stays beside it.
 TEST(ImmutableRecord, LeavesTheEarlierPair) {
-  if (::geteuid() != 0 || !HaveProgram("chattr")) GTEST_SKIP() << "needs root and chattr";
+  if (::geteuid() != 0 || ProgramPath("chattr").empty()) GTEST_SKIP() << "needs root and chattr";
   ScratchFolder folder;
   WriteSample(folder);
   ASSERT_EQ(RunKdrAlign(folder, {"-q", "rec.kdr"}).exitCode, 0);
