@@ -26,8 +26,8 @@ namespace {
 constexpr const char* kDescription =
     "Removes the phase shift of the recording chain's analog filters from the slow "
     "(field potential) channels of KDR recordings. Each FILE is converted with the same "
-    "settings into FILE-aligned.kdr (the last four characters of FILE replaced); the "
-    "input is never changed.";
+    "settings into FILE-aligned.kdr (a .kdr ending of FILE, in any case, replaced; a pipe or a "
+    "device needs -o); the input is never changed.";
 
 // The help's last sections, after the options.
 constexpr const char* kClosingSections =

@@ -207,7 +207,7 @@ every other block copied.
 
 input     the recording's path.
 output    the output's path; None: the input's name with "-aligned.kdr" in place
-          of its last four characters, beside it.
+          of its ".kdr" ending (after a name without one), beside it.
 settings  zentrel.Settings (its channels choose the channels; None: every slow
           channel of at most 2000 Hz).
 record    also write the record (NAME-aligned.json) beside the output.
