@@ -351,7 +351,9 @@ bool ConversionJob::FinishOutput() {
   // Without a record, an earlier one goes: it describes another output.
   std::string why;
   if (!CommitPair(output, recording_ ? &record : nullptr, RecordPathFor(outputPath), why)) {
-    return Fail(text::FormatMessage(text::kCantPutInPlace, outputPath.c_str(), why.c_str()));
+    const bool newOutputStays = why.ends_with(kNewOutputStays);
+    return Fail(text::FormatMessage(newOutputStays ? text::kCantPutRecordInPlace : text::kCantPutInPlace,
+                                    outputPath.c_str(), why.c_str()));
   }
   return true;
 }

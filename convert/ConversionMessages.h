@@ -46,6 +46,7 @@ inline constexpr const char* kCantWriteOutput =
     "Error: can't write the output file %s (is the disk full?) - can't continue!";
 inline constexpr const char* kCantPutInPlace =
     "Error: can't put the output file %s in place (%s) - the earlier output and record are unchanged!";
+inline constexpr const char* kCantPutRecordInPlace = "Error: can't put the record of the output file %s in place (%s)!";
 inline constexpr const char* kNoRecordForStream =
     "the output %s is not a file of its own (a pipe, a device or a descriptor): no record is written for it.";
 inline constexpr const char* kCantWriteClosedPipe =

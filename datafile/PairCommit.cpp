@@ -60,6 +60,7 @@ bool CommitPair(SealedFile& output, SealedFile* record, const std::string& recor
     if (!recordAside.empty()) (void)platform::RenameFile(recordAside, recordPath);
   };
   // A second name for the earlier output, to give it back should the record fail.
+  const bool outputThere = platform::ClassifyName(output.target) != platform::NameKind::kAbsent;
   std::string outputKept;
   if (record != nullptr && platform::ClassifyName(output.target) == platform::NameKind::kFile) {
     outputKept = platform::TemporaryNameFor(output.target);
@@ -75,13 +76,18 @@ bool CommitPair(SealedFile& output, SealedFile* record, const std::string& recor
   output.temporaryPath.clear();
   if (record != nullptr) {
     if (!platform::MoveIntoPlace(record->temporaryPath, recordPath)) {
-      const std::string reason = "can't replace " + recordPath + ": " + platform::LastErrorText();
+      std::string reason = "can't replace " + recordPath + ": " + platform::LastErrorText();
       if (!outputKept.empty() && platform::MoveIntoPlace(outputKept, output.target)) {
         restoreRecord();
+      } else if (!outputThere) {
+        platform::RemoveFile(output.target);
+        restoreRecord();
       } else {
-        // The earlier output is gone: the new one stays, without any record.
+        // The earlier output could not be kept (no second name on this file
+        // system): the new one stays, without any record.
         platform::RemoveFile(outputKept);
         platform::RemoveFile(recordAside);
+        reason += kNewOutputStays;
       }
       return fail(reason);
     }

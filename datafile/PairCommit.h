@@ -31,8 +31,12 @@ struct SealedFile {
 // name; an empty recordPath leaves records alone. Symbolic links at either name
 // are replaced, never followed. False, with why set (the system's reason), when
 // the pair could not be put in place: then both temporaries are gone and the
-// earlier output and record stay byte for byte.
+// earlier output and record stay byte for byte (unless the earlier output had
+// to give way before its record failed, on a file system where it cannot keep a
+// second name, which why then says).
 bool CommitPair(SealedFile& output, SealedFile* record, const std::string& recordPath, std::string& why);
+// How why ends in that one case.
+inline constexpr const char* kNewOutputStays = "; the new output stays there without a record";
 
 // Removes, once per folder and process, the temporaries that ended runs of this
 // host left in the folder of target.
