@@ -119,9 +119,9 @@ bool OutputFile::CreateWhole(const std::string& path) {
   failed_ = false;
   switch (platform::ClassifyName(path)) {
     case platform::NameKind::kStream:
-      return Create(path);
     case platform::NameKind::kFolder:
-      return false;
+      // A folder is refused by the system, with its own reason.
+      return Create(path);
     case platform::NameKind::kAbsent:
     case platform::NameKind::kFile:
     case platform::NameKind::kLink:
