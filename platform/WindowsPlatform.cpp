@@ -515,7 +515,12 @@ bool RenameReplacingOpenFile(const std::wstring& from, const std::wstring& to) {
 // and the old one is removed once its readers close it. When the second step
 // fails, the old file gets its name back.
 bool ReplaceByMovingAside(const std::wstring& from, const std::wstring& to) {
-  if (::GetFileAttributesW(to.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
+  // Only a file is replaced: a folder at the name stays, and the replace fails.
+  const DWORD attributes = ::GetFileAttributesW(to.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    ::SetLastError(attributes == INVALID_FILE_ATTRIBUTES ? ::GetLastError() : ERROR_ACCESS_DENIED);
+    return false;
+  }
   static std::atomic<unsigned> counter{0};
   const std::wstring aside =
       to + L".old-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(counter.fetch_add(1));
