@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "KdrAlignRun.h"
 #include "tools/kdrgen/Recording.h"
@@ -25,6 +27,20 @@ std::vector<std::string> Names(const ScratchFolder& folder) {
   for (const auto& entry : fs::directory_iterator(folder.Folder())) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// Whether process pid has a handler for signal (Linux: the SigCgt mask of
+// /proc/PID/status).
+bool CatchesSignal(int pid, int signal) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("SigCgt:", 0) == 0) {
+      const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+      return (mask >> (signal - 1)) & 1ULL;
+    }
+  }
+  return false;
 }
 
 bool IsTemporaryOf(const std::string& name, const std::string& output) {
@@ -187,12 +203,16 @@ TEST(StopSignal, AHundredThousandFileListStopsOnRequest) {
   testing::WriteAll(folder.Path("list.txt"), std::vector<std::uint8_t>(list.begin(), list.end()));
   RunOptions options;
   options.limitSeconds = 60;
-  int looks = 0;
+  bool sent = false;
+  // Sent once the program catches SIGTERM (a slow start, under a sanitizer say,
+  // must not meet the signal's default action instead).
   options.whileRunning = [&](int pid) {
-    if (++looks == 200) ::kill(pid, SIGTERM);
+    if (!sent && CatchesSignal(pid, SIGTERM)) {
+      sent = ::kill(pid, SIGTERM) == 0;
+    }
   };
   const ProgramRun run = RunKdrAlign(folder, {"-q", "--files-from", "list.txt"}, options);
-  ASSERT_GE(looks, 200) << "the run ended before the signal: " << run.err.substr(0, 200);
+  ASSERT_TRUE(sent) << "the run ended before the signal: " << run.err.substr(0, 200);
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.exitCode, 143);
   EXPECT_EQ(run.err.find("files were processed successfully"), std::string::npos);
