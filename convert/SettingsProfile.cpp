@@ -20,24 +20,6 @@ using Json = nlohmann::ordered_json;
 constexpr std::int32_t kChannelCount = 1024;
 constexpr std::size_t kLargestProfile = std::size_t{1} << 20;
 
-const char* TypeName(FilterType type) {
-  switch (type) {
-    case FilterType::None: return "none";
-    case FilterType::Butterworth: return "butterworth";
-    case FilterType::Bessel: return "bessel";
-    case FilterType::Elliptic: return "elliptic";
-  }
-  return "none";
-}
-
-const char* HeadstageName(HeadstageCoupling coupling) {
-  switch (coupling) {
-    case HeadstageCoupling::StandardAC: return "ac";
-    case HeadstageCoupling::VlsiAC: return "vlsi";
-    case HeadstageCoupling::DC: break;
-  }
-  return "dc";
-}
 
 // A value as the messages quote it, cut short when long.
 std::string Quote(const Json& value) {
@@ -155,7 +137,7 @@ std::optional<FilterType> TypeNamed(const std::string& name, bool allowNone) {
 
 Json FilterJson(FilterType type, std::int32_t poles, double cornerHz) {
   Json filter = Json::object();
-  filter["type"] = TypeName(type);
+  filter["type"] = ProfileTypeName(type);
   filter["poles"] = poles;
   filter["cornerHz"] = cornerHz;
   return filter;
@@ -194,6 +176,25 @@ std::string CornerKeyProblem(const std::string& key, double cornerHz, bool highp
 }
 
 }  // namespace
+
+const char* ProfileTypeName(FilterType type) {
+  switch (type) {
+    case FilterType::None: return "none";
+    case FilterType::Butterworth: return "butterworth";
+    case FilterType::Bessel: return "bessel";
+    case FilterType::Elliptic: return "elliptic";
+  }
+  return "none";
+}
+
+const char* ProfileHeadstageName(HeadstageCoupling coupling) {
+  switch (coupling) {
+    case HeadstageCoupling::StandardAC: return "ac";
+    case HeadstageCoupling::VlsiAC: return "vlsi";
+    case HeadstageCoupling::DC: break;
+  }
+  return "dc";
+}
 
 FilterSettings SettingsProfile::Filters() const {
   FilterSettings settings;
@@ -279,7 +280,7 @@ Json ProfileJson(const SettingsProfile& profile) {
   Json json = Json::object();
   json["format"] = kProfileFormat;
   json["version"] = kProfileVersion;
-  json["headstage"] = HeadstageName(profile.headstage);
+  json["headstage"] = ProfileHeadstageName(profile.headstage);
   Json preamp = Json::object();
   if (profile.preset) {
     preamp["preset"] = *profile.preset;
@@ -291,7 +292,7 @@ Json ProfileJson(const SettingsProfile& profile) {
   json["breakout"] = profile.breakout;
   Json separator = Json::object();
   separator["enabled"] = profile.separator.enabled;
-  separator["type"] = TypeName(profile.separator.type);
+  separator["type"] = ProfileTypeName(profile.separator.type);
   separator["poles"] = profile.separator.poles;
   separator["cornerHz"] = profile.separator.cornerHz;
   json["separator"] = std::move(separator);

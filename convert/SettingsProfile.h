@@ -61,6 +61,11 @@ struct SettingsProfile {
   void TakeFilters(const FilterSettings& settings);
 };
 
+// The names a profile gives a filter type ("butterworth") and a headstage
+// coupling ("dc", "ac", "vlsi").
+const char* ProfileTypeName(FilterType type);
+const char* ProfileHeadstageName(HeadstageCoupling coupling);
+
 // Empty when every value lies within what the window offers; otherwise what is
 // wrong, naming the key ("'separator.poles' must be 2, 4, 6, 8, 10 or 12, not 3").
 std::string ProfileProblem(const SettingsProfile& profile);

@@ -20,25 +20,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const char* TypeName(FilterType type) {
-  switch (type) {
-    case FilterType::Butterworth: return "butterworth";
-    case FilterType::Bessel: return "bessel";
-    case FilterType::Elliptic: return "elliptic";
-    case FilterType::None: break;
-  }
-  return "none";
-}
-
-const char* HeadstageName(HeadstageCoupling coupling) {
-  switch (coupling) {
-    case HeadstageCoupling::StandardAC: return "ac";
-    case HeadstageCoupling::VlsiAC: return "vlsi";
-    case HeadstageCoupling::DC: break;
-  }
-  return "dc";
-}
-
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return text;
@@ -134,7 +115,7 @@ Settings Make(py::object preset, py::object highpass, py::object lowpass, py::ob
 }
 
 py::tuple FilterTuple(FilterType type, std::int32_t poles, double cornerHz) {
-  return py::make_tuple(TypeName(type), poles, cornerHz);
+  return py::make_tuple(ProfileTypeName(type), poles, cornerHz);
 }
 
 std::string Repr(const Settings& s) {
@@ -149,7 +130,7 @@ std::string Repr(const Settings& s) {
   if (p.separator.enabled) {
     text += ", separator=" + std::string(py::repr(FilterTuple(p.separator.type, p.separator.poles, p.separator.cornerHz)));
   }
-  text += std::string(", headstage='") + HeadstageName(p.headstage) + "', breakout=" + (p.breakout ? "True" : "False");
+  text += std::string(", headstage='") + ProfileHeadstageName(p.headstage) + "', breakout=" + (p.breakout ? "True" : "False");
   if (p.channels) {
     py::list numbers;
     for (std::int32_t c : *p.channels) numbers.append(c + 1);
@@ -224,7 +205,7 @@ Invalid values raise ValueError with the message kdr-align gives for them.
         const SeparatorFilter& f = s.profile.separator;
         return f.enabled ? py::object(FilterTuple(f.type, f.poles, f.cornerHz)) : py::object(py::none());
       }, "The separator lowpass (type, poles, corner in Hz), or None.")
-      .def_property_readonly("headstage", [](const Settings& s) { return HeadstageName(s.profile.headstage); },
+      .def_property_readonly("headstage", [](const Settings& s) { return ProfileHeadstageName(s.profile.headstage); },
                              "\"dc\", \"ac\" or \"vlsi\".")
       .def_property_readonly("breakout", [](const Settings& s) { return s.profile.breakout; },
                              "Whether the breakout board's highpass is part of the chain.")
