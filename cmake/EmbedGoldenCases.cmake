@@ -1,0 +1,17 @@
+# Writes OUTPUT, a C++ source that defines GoldenCaseTexts() with the text of every
+# golden case file in tests/golden/, and reruns the configuration when one changes.
+function(zentrel_embed_golden_cases output)
+  file(GLOB files CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/golden/*.json")
+  list(SORT files)
+  set(source "// Made by cmake/EmbedGoldenCases.cmake from tests/golden/*.json.\n")
+  string(APPEND source "#include \"GoldenCases.h\"\n\nnamespace zentrel::test {\n\n")
+  string(APPEND source "const std::vector<std::string_view>& GoldenCaseTexts() {\n")
+  string(APPEND source "  static const std::vector<std::string_view> texts = {\n")
+  foreach(file IN LISTS files)
+    file(READ "${file}" text)
+    string(APPEND source "R\"golden(${text})golden\",\n")
+  endforeach()
+  string(APPEND source "  };\n  return texts;\n}\n\n}  // namespace zentrel::test\n")
+  file(WRITE "${output}.new" "${source}")
+  configure_file("${output}.new" "${output}" COPYONLY)
+endfunction()
