@@ -5,12 +5,17 @@
 # reproducer is left in build-fuzz/artifacts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+launcher=()
+if command -v ccache >/dev/null; then
+  export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
 build_dir="${ZENTREL_FUZZ_BUILD_DIR:-build-fuzz}"
 seconds="${FUZZ_SECONDS:-60}"
 # clang, with libFuzzer and the sanitizer runtimes (only recommended by Debian's
 # clang, so an install without recommends leaves them out).
 scripts/install-deps.sh clang libclang-rt-dev
-CXX=clang++ CC=clang cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+CXX=clang++ CC=clang cmake -S . -B "$build_dir" -G Ninja "${launcher[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DZENTREL_FUZZ=ON -DZENTREL_SANITIZE=ON -DZENTREL_BUILD_APP=OFF -DZENTREL_BUILD_TESTS=OFF \
     -DZENTREL_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$build_dir" -j"$(nproc)" --target fuzz_headers fuzz_convert fuzz_seed_corpus

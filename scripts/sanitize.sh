@@ -3,8 +3,13 @@
 # ./build-asan and runs them; any report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+launcher=()
+if command -v ccache >/dev/null; then
+  export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
 build_dir="${ZENTREL_ASAN_BUILD_DIR:-build-asan}"
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZENTREL_SANITIZE=ON \
+cmake -S . -B "$build_dir" -G Ninja "${launcher[@]}" -DCMAKE_BUILD_TYPE=Debug -DZENTREL_SANITIZE=ON \
       -DZENTREL_BUILD_BENCHMARKS=OFF -DZENTREL_BUILD_PYTHON=OFF >/dev/null
 cmake --build "$build_dir" -j"$(nproc)"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
