@@ -22,8 +22,6 @@ namespace zentrel::app {
 
 namespace {
 
-constexpr const char* kNotAligned = "Channel %d is not at the file's slow rate; a conversion leaves it as it is.";
-constexpr const char* kNoChannelSamples = "Channel %d has no samples.";
 // Samples aligned between two looks at the cancel request.
 constexpr std::uint32_t kAlignChunk = 1u << 16;
 // The reverse pass counts the oversampled values in 32 bits.
@@ -31,24 +29,6 @@ constexpr std::uint64_t kMostSamples =
     static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) / ChainResponse::kOversampling;
 
 bool IsChannelNumber(std::int32_t channel) { return channel >= 0 && channel < kSlowChannelNumbers; }
-
-// The file's slow rate as a conversion checks it: the first rate of 1..2000 Hz,
-// which every other such rate must equal and which must divide the clock. 0 when
-// no channel has such a rate.
-bool FileSlowRate(const HeaderSet& headers, std::int32_t& rate, std::string& error) {
-  rate = 0;
-  switch (FindAlignedRate(headers, rate)) {
-    case RateProblem::NotSubmultiple:
-      error = text::kNotSubmultiple;
-      return false;
-    case RateProblem::MoreThanOneRate:
-      error = text::kMoreThanOneRate;
-      return false;
-    case RateProblem::None:
-      break;
-  }
-  return true;
-}
 
 // Keeps the chain's message.
 class ChainMessage : public MessageSink {
@@ -66,7 +46,7 @@ std::vector<PreviewChoice> PreviewChoices(const HeaderSet& headers) {
   std::vector<PreviewChoice> choices;
   std::int32_t rate = 0;
   std::string ignored;
-  if (!FileSlowRate(headers, rate, ignored) || rate == 0) {
+  if (!FileAlignedRate(headers, rate, ignored) || rate == 0) {
     return choices;
   }
   std::vector<bool> offered(kSlowChannelNumbers, false);
@@ -88,107 +68,6 @@ std::vector<PreviewChoice> PreviewChoices(const HeaderSet& headers) {
 
 namespace {
 
-bool Gather(const std::string& path, std::int32_t channel, GatheredChannel& gathered, std::string& error,
-            std::uint64_t memoryLimit, const std::function<bool()>& cancelled) {
-  InputFile input;
-  if (!input.Open(path)) {
-    error = text::kCantOpenInput;
-    return false;
-  }
-  HeaderSet headers;
-  if (!ReadHeaders(input, headers, error)) {
-    return false;
-  }
-  std::int32_t rate = 0;
-  if (!FileSlowRate(headers, rate, error)) {
-    return false;
-  }
-  const bool atRate = std::any_of(headers.slowHeaders.begin(), headers.slowHeaders.end(),
-                                  [&](const SlowChannelHeader& h) { return h.channel() == channel && h.freq() == rate; });
-  if (rate == 0 || !IsChannelNumber(channel) || !atRate) {
-    error = text::FormatMessage(kNotAligned, channel + 1);
-    return false;
-  }
-  const std::int32_t fastRate = headers.fileHeader.fastRate();
-  const auto ticks = static_cast<std::uint32_t>(fastRate / rate);
-
-  std::vector<std::uint8_t> payload(2 * static_cast<std::size_t>(kMaxBlockSamples));
-  std::vector<std::int16_t>& samples = gathered.samples;
-  GatherCursor cursor;
-  DataBlockHeader header;
-  while (ReadBlockHeader(input, header)) {
-    if (cancelled && cancelled()) {
-      error.clear();
-      return false;
-    }
-    const std::int32_t waveforms = header.waveforms();
-    const std::int32_t words = header.words();
-    std::int32_t count = 0;
-    const BlockCounts counts = CountSamples(header, count);
-    if (counts != BlockCounts::Fine) {
-      error = counts == BlockCounts::Negative ? text::kNegativeBlockCounts : text::kBlockTooLarge;
-      return false;
-    }
-    const bool continuous = header.type() == kContinuousBlockType;
-    if (continuous && count > 0 && !IsChannelNumber(header.channel())) {
-      error = text::FormatMessage(text::kChannelOutOfRange, header.channel() + 1);
-      return false;
-    }
-    const std::size_t bytes = 2 * static_cast<std::size_t>(count);
-    if (bytes > 0 && input.Read(payload.data(), bytes) != bytes) {
-      if (input.Failed()) {
-        error = text::kCantReadInput;
-        return false;
-      }
-      break;  // a block cut short by the end of the file is left out, as a conversion does
-    }
-    if (!continuous || waveforms <= 0 || header.channel() != channel) {
-      continue;
-    }
-    if (waveforms > 1) {
-      error = text::FormatMessage(text::kSeveralWaveforms, channel + 1);
-      return false;
-    }
-    const std::uint32_t timestamp = header.timestamp();
-    const BlockPlace place = PlaceBlock(cursor, timestamp, ticks);
-    if (place.overlaps) {
-      error = text::FormatMessage(text::kBlocksOverlap, channel + 1);
-      return false;
-    }
-    if (place.opensChannel && count > 0) {
-      gathered.startSeconds = static_cast<double>(timestamp) / static_cast<double>(fastRate);
-    }
-    const std::uint64_t after = place.position + static_cast<std::uint64_t>(count);
-    // A damaged timestamp can ask for a gap of gigabytes: refused, as a conversion
-    // refuses it, before any of it is allocated.
-    if (after > kMostSamples || PreviewBytes(after) > memoryLimit) {
-      error = text::kOutOfMemory3;
-      return false;
-    }
-    try {
-      samples.resize(samples.size() + place.fill, 0);
-      for (std::int32_t i = 0; i < count; ++i) {
-        samples.push_back(le::ReadI16(&payload[2 * static_cast<std::size_t>(i)]));
-      }
-    } catch (const std::bad_alloc&) {
-      error = text::kOutOfMemory3;
-      return false;
-    }
-    PassBlock(cursor, place, timestamp, words, count, ticks);
-  }
-  if (input.Failed()) {
-    error = text::kCantReadInput;
-    return false;
-  }
-  if (samples.empty()) {
-    error = text::FormatMessage(kNoChannelSamples, channel + 1);
-    return false;
-  }
-  gathered.channel = channel;
-  gathered.slowRate = rate;
-  return true;
-}
-
 }  // namespace
 
 std::uint64_t PreviewBytes(std::uint64_t n) {
@@ -198,10 +77,9 @@ std::uint64_t PreviewBytes(std::uint64_t n) {
 bool GatherChannel(const std::string& path, std::int32_t channel, GatheredChannel& gathered, std::string& error,
                    std::uint64_t memoryLimit, const std::function<bool()>& cancelled) {
   gathered = GatheredChannel{};
-  if (!Gather(path, channel, gathered, error, memoryLimit, cancelled)) {
-    gathered = GatheredChannel{};
-    return false;
-  }
+  const auto fits = [memoryLimit](std::uint64_t n) { return PreviewBytes(n) <= memoryLimit; };
+  if (!GatherSlowChannel(path, channel, gathered, error, fits, cancelled)) return false;
+  gathered.startSeconds = static_cast<double>(gathered.firstTimestamp) / static_cast<double>(gathered.clockRate);
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/ResponsePlot.h"
+#include "convert/ChannelGather.h"
 #include "datafile/HeaderSet.h"
 #include "filters/FilterSettings.h"
 
@@ -26,11 +27,9 @@ struct PreviewChoice {
 // slow rate (its first of 1..2000 Hz), in header order, each channel number once.
 std::vector<PreviewChoice> PreviewChoices(const HeaderSet& headers);
 
-struct GatheredChannel {
-  std::int32_t channel = -1;
-  std::int32_t slowRate = 0;
-  double startSeconds = 0.0;  // the first block's time
-  std::vector<std::int16_t> samples;
+// The channel as the engine gathers it, with the first block's time in seconds.
+struct GatheredChannel : GatheredSlowChannel {
+  double startSeconds = 0.0;
 };
 
 // Reads the continuous blocks of channel from the file at path and puts their

@@ -1,0 +1,146 @@
+// One pass over the blocks, the one channel gathered by GatherRules.
+#include "convert/ChannelGather.h"
+
+#include <algorithm>
+#include <new>
+
+#include "convert/ArrayAlignment.h"
+#include "convert/ConversionMessages.h"
+#include "convert/GatherRules.h"
+#include "convert/SlowRateRules.h"
+#include "datafile/BinaryFile.h"
+#include "datafile/KdrRecords.h"
+
+namespace zentrel {
+
+namespace {
+
+constexpr const char* kNotAligned = "Channel %d is not at the file's slow rate; a conversion leaves it as it is.";
+constexpr const char* kNoChannelSamples = "Channel %d has no samples.";
+
+bool IsChannelNumber(std::int32_t channel) { return channel >= 0 && channel < kSlowChannelNumbers; }
+
+bool Gather(const std::string& path, std::int32_t channel, GatheredSlowChannel& gathered, std::string& error,
+            const std::function<bool(std::uint64_t)>& fits, const std::function<bool()>& cancelled) {
+  InputFile input;
+  if (!input.Open(path)) {
+    error = text::kCantOpenInput;
+    return false;
+  }
+  HeaderSet headers;
+  if (!ReadHeaders(input, headers, error)) return false;
+  std::int32_t rate = 0;
+  if (!FileAlignedRate(headers, rate, error)) return false;
+  const bool atRate = std::any_of(headers.slowHeaders.begin(), headers.slowHeaders.end(),
+                                  [&](const SlowChannelHeader& h) { return h.channel() == channel && h.freq() == rate; });
+  if (rate == 0 || !IsChannelNumber(channel) || !atRate) {
+    error = text::FormatMessage(kNotAligned, channel + 1);
+    return false;
+  }
+  const std::int32_t fastRate = headers.fileHeader.fastRate();
+  const auto ticks = static_cast<std::uint32_t>(fastRate / rate);
+
+  std::vector<std::uint8_t> payload(2 * static_cast<std::size_t>(kMaxBlockSamples));
+  std::vector<std::int16_t>& samples = gathered.samples;
+  GatherCursor cursor;
+  DataBlockHeader header;
+  while (ReadBlockHeader(input, header)) {
+    if (cancelled && cancelled()) {
+      error.clear();
+      return false;
+    }
+    const std::int32_t waveforms = header.waveforms();
+    const std::int32_t words = header.words();
+    std::int32_t count = 0;
+    const BlockCounts counts = CountSamples(header, count);
+    if (counts != BlockCounts::Fine) {
+      error = counts == BlockCounts::Negative ? text::kNegativeBlockCounts : text::kBlockTooLarge;
+      return false;
+    }
+    const bool continuous = header.type() == kContinuousBlockType;
+    if (continuous && count > 0 && !IsChannelNumber(header.channel())) {
+      error = text::FormatMessage(text::kChannelOutOfRange, header.channel() + 1);
+      return false;
+    }
+    const std::size_t bytes = 2 * static_cast<std::size_t>(count);
+    if (bytes > 0 && input.Read(payload.data(), bytes) != bytes) {
+      if (input.Failed()) {
+        error = text::kCantReadInput;
+        return false;
+      }
+      break;  // a block cut short by the end of the file is left out, as a conversion does
+    }
+    if (!continuous || waveforms <= 0 || header.channel() != channel) continue;
+    if (waveforms > 1) {
+      error = text::FormatMessage(text::kSeveralWaveforms, channel + 1);
+      return false;
+    }
+    const std::uint32_t timestamp = header.timestamp();
+    const BlockPlace place = PlaceBlock(cursor, timestamp, ticks);
+    if (place.overlaps) {
+      error = text::FormatMessage(text::kBlocksOverlap, channel + 1);
+      return false;
+    }
+    if (place.opensChannel && count > 0) gathered.firstTimestamp = timestamp;
+    const std::uint64_t after = place.position + static_cast<std::uint64_t>(count);
+    // A damaged timestamp can ask for a gap of gigabytes: refused, as a conversion
+    // refuses it, before any of it is allocated.
+    if (after > kMostAlignedSamples || (fits && !fits(after))) {
+      error = text::kOutOfMemory3;
+      return false;
+    }
+    try {
+      if (place.fill > 0) gathered.gaps.push_back({samples.size(), place.fill});
+      samples.resize(samples.size() + place.fill, 0);
+      for (std::int32_t i = 0; i < count; ++i) {
+        samples.push_back(le::ReadI16(&payload[2 * static_cast<std::size_t>(i)]));
+      }
+    } catch (const std::bad_alloc&) {
+      error = text::kOutOfMemory3;
+      return false;
+    }
+    PassBlock(cursor, place, timestamp, words, count, ticks);
+  }
+  if (input.Failed()) {
+    error = text::kCantReadInput;
+    return false;
+  }
+  if (samples.empty()) {
+    error = text::FormatMessage(kNoChannelSamples, channel + 1);
+    return false;
+  }
+  gathered.channel = channel;
+  gathered.slowRate = rate;
+  gathered.clockRate = fastRate;
+  return true;
+}
+
+}  // namespace
+
+bool FileAlignedRate(const HeaderSet& headers, std::int32_t& rate, std::string& error) {
+  rate = 0;
+  switch (FindAlignedRate(headers, rate)) {
+    case RateProblem::NotSubmultiple:
+      error = text::kNotSubmultiple;
+      return false;
+    case RateProblem::MoreThanOneRate:
+      error = text::kMoreThanOneRate;
+      return false;
+    case RateProblem::None:
+      break;
+  }
+  return true;
+}
+
+bool GatherSlowChannel(const std::string& path, std::int32_t channel, GatheredSlowChannel& gathered,
+                       std::string& error, const std::function<bool(std::uint64_t)>& fits,
+                       const std::function<bool()>& cancelled) {
+  gathered = GatheredSlowChannel{};
+  if (!Gather(path, channel, gathered, error, fits, cancelled)) {
+    gathered = GatheredSlowChannel{};
+    return false;
+  }
+  return true;
+}
+
+}  // namespace zentrel
