@@ -12,6 +12,9 @@
 
 #include "datafile/BinaryFile.h"
 #include "datafile/KdrRecords.h"
+#include "filters/FilterIPP.h"
+#include "filters/ForwardChain.h"
+#include "filters/MessageSink.h"
 #include "filters/SampleRounding.h"
 #include "tools/kdrgen/FieldPotential.h"
 #include "tools/kdrgen/Random.h"
@@ -34,6 +37,7 @@ enum RandomStream : std::uint64_t {
   kEventStream,
   kStrayStream,
   kStartStream,
+  kEvokedStream,
   kLayoutStreams = 1000,  // + header index
   kSignalStreams = 3000,  // + header index
 };
@@ -92,6 +96,47 @@ std::int64_t TotalSamples(const RecordingPlan& plan, std::int32_t freq) {
   return static_cast<std::int64_t>(RoundHalfAwayFromZero(plan.seconds * freq));
 }
 
+// The recording chain over one channel, run forwards in time as the hardware runs:
+// each sample and the point halfway to the next go through the chain (the model's
+// oversampling by 2), and the chain's output at the sample's own moment is the
+// recorded sample, as a converter samples the filtered signal at that instant. A
+// sample is recorded when the next one is known.
+class ChainRecorder {
+ public:
+  // False with the chain's message when the settings cannot be built at rate.
+  bool Configure(FilterSettings settings, std::int32_t rate, std::string& error) {
+    settings.slowRate = rate;
+    settings.oversampling = 2;
+    struct Kept : MessageSink {
+      std::string text;
+      void ShowMessage(const std::string& t) override { text = t; }
+    } message;
+    if (chain_.Configure(settings, message) != 0) {
+      error = "The recording chain cannot be built at " + std::to_string(rate) + " Hz: " + message.text;
+      return false;
+    }
+    forward_.emplace(chain_);
+    return true;
+  }
+  // The first sample of the channel.
+  void Start(double x) { held_ = x; }
+  // Takes the next sample and gives the recorded value of the one before it.
+  double Next(double x) {
+    const double u0 = held_;
+    const double u1 = held_ + (x - held_) / 2.0;
+    held_ = x;
+    if (!forward_) return u0;  // a channel at a rate the chain does not run at
+    const double f0 = forward_->Next(u0);
+    forward_->Next(u1);  // between two samples: it moves the chain on, and nothing is recorded of it
+    return f0;
+  }
+
+ private:
+  FilterIPP chain_;
+  std::optional<ForwardChain> forward_;
+  double held_ = 0.0;
+};
+
 // One slow channel's run of continuous blocks.
 struct ChannelRun {
   ChannelRun(const RecordingPlan& plan, const SlowChannelPlan& c, std::size_t index)
@@ -113,6 +158,7 @@ struct ChannelRun {
   std::uint64_t previousTicks = 0;
   FieldPotential signal;
   Random layout;
+  std::unique_ptr<ChainRecorder> recorder;  // with evoked responses only
 };
 
 class RecordingWriter {
@@ -131,6 +177,7 @@ class RecordingWriter {
     endTick_ = startTick_ + static_cast<std::uint64_t>(plan_.seconds * plan_.fastRate);
     if (!WriteHeaders()) return;  // the file ends inside its headers
     PrepareRuns();
+    if (!PrepareEvoked()) return;
     PrepareSpikes();
     PrepareEvents();
     WriteBlocks();
@@ -220,6 +267,55 @@ class RecordingWriter {
     target_ = runs_.empty() ? nullptr : runs_.front().get();
   }
 
+  // The evoked events' times, on the sample grid of the first slow channel, and a
+  // recorder of the chain for every channel.
+  bool PrepareEvoked() {
+    if (!plan_.evoked) return true;
+    const EvokedPlan& evoked = *plan_.evoked;
+    for (const auto& run : runs_) {
+      run->recorder = std::make_unique<ChainRecorder>();
+      if (InAlignableRange(run->freq) && !run->recorder->Configure(evoked.chain, run->freq, error_)) return false;
+      std::int16_t first = 0;
+      run->signal.Generate(std::span<std::int16_t>(&first, 1));
+      run->recorder->Start(static_cast<double>(first) + Response(*run, 0));
+    }
+    const std::int32_t gridRate = runs_.empty() ? 1000 : runs_.front()->freq;
+    const double ticksPerSample = static_cast<double>(plan_.fastRate) / static_cast<double>(gridRate);
+    Random random(plan_.seed, kEvokedStream);
+    const double lastTick = static_cast<double>(endTick_) - plan_.fastRate;  // a second before the end
+    for (double t = static_cast<double>(startTick_) + plan_.fastRate; t < lastTick;
+         t += evoked.intervalSeconds * (0.75 + 0.5 * random.Uniform()) * plan_.fastRate) {
+      const double sample = std::round((t - static_cast<double>(startTick_)) / ticksPerSample);
+      const auto tick = startTick_ + static_cast<std::uint64_t>(sample * ticksPerSample);
+      if (evokedTicks_.empty() || tick > evokedTicks_.back()) evokedTicks_.push_back(tick);
+    }
+    return true;
+  }
+
+  // The responses to every event at the channel's sample, before the chain.
+  double Response(const ChannelRun& run, std::int64_t sample) const {
+    const EvokedPlan& evoked = *plan_.evoked;
+    const double t = static_cast<double>(TimestampAt(run, sample));
+    const double reach = (evoked.latencyMs + 8.0 * evoked.widthMs) * plan_.fastRate / 1000.0;
+    double sum = 0.0;
+    auto e = std::lower_bound(evokedTicks_.begin(), evokedTicks_.end(), t - reach,
+                              [](std::uint64_t tick, double at) { return static_cast<double>(tick) < at; });
+    for (; e != evokedTicks_.end() && static_cast<double>(*e) <= t; ++e) {
+      sum += EvokedResponse(evoked, (t - static_cast<double>(*e)) * 1000.0 / plan_.fastRate);
+    }
+    return sum;
+  }
+
+  // The next n samples of the channel as the chain records them.
+  void GenerateRecorded(ChannelRun& run, std::int64_t n) {
+    background_.resize(static_cast<std::size_t>(n));
+    run.signal.Generate(background_);
+    for (std::int64_t i = 0; i < n; ++i) {
+      const double x = static_cast<double>(background_[static_cast<std::size_t>(i)]) + Response(run, run.sampleClock + 1 + i);
+      samples_[static_cast<std::size_t>(i)] = ToSample(run.recorder->Next(x));
+    }
+  }
+
   void PrepareSpikes() {
     if (plan_.spikeChannels <= 0 || plan_.spikeByteShare <= 0) return;
     const double bs = plan_.blockSamples;
@@ -260,6 +356,7 @@ class RecordingWriter {
   void WriteBlocks() {
     const auto spikeTick = [&] { return static_cast<std::uint64_t>(nextSpike_); };
     const auto eventTick = [&] { return static_cast<std::uint64_t>(nextEvent_); };
+    std::size_t nextEvoked = 0;
     for (;;) {
       ChannelRun* earliest = nullptr;
       std::uint64_t earliestTick = std::numeric_limits<std::uint64_t>::max();
@@ -273,6 +370,15 @@ class RecordingWriter {
       }
       const bool spikeDue = spikeInterval_ > 0 && spikeTick() < endTick_;
       const bool eventDue = eventInterval_ > 0 && eventTick() < endTick_;
+      if (nextEvoked < evokedTicks_.size()) {
+        const std::uint64_t t = evokedTicks_[nextEvoked];
+        if (t <= earliestTick && (!spikeDue || t <= spikeTick()) && (!eventDue || t <= eventTick())) {
+          WriteBlock(kEventBlockType, t, static_cast<std::int16_t>(plan_.evoked->eventChannel), 0, 0, {});
+          ++nextEvoked;
+          if (file_.Failed()) return;
+          continue;
+        }
+      }
       if (spikeDue && spikeTick() < earliestTick && (!eventDue || spikeTick() <= eventTick())) {
         WriteSpike(spikeTick());
         nextSpike_ += spikes_.Exponential(spikeInterval_);
@@ -353,7 +459,8 @@ class RecordingWriter {
     }
 
     samples_.resize(static_cast<std::size_t>(n));
-    run.signal.Generate(samples_);
+    if (run.recorder) GenerateRecorded(run, n);
+    else run.signal.Generate(samples_);
     WriteBlock(kContinuousBlockType, timestamp, run.channel, waveforms, static_cast<std::int16_t>(words), samples_);
 
     const std::uint64_t ticks =
@@ -394,6 +501,7 @@ class RecordingWriter {
 
   void WriteEvent(std::uint64_t timestamp) {
     const auto c = static_cast<std::int16_t>(events_.Between(1, plan_.eventChannels));
+    if (plan_.evoked && c == plan_.evoked->eventChannel) return;  // that channel carries the evoked events alone
     WriteBlock(kEventBlockType, timestamp, c, 0, 0, {});
   }
 
@@ -478,10 +586,35 @@ class RecordingWriter {
   double eventInterval_ = 0, nextEvent_ = 0;
   std::vector<std::array<double, kSpikeWords>> spikeShapes_;
   std::vector<std::int16_t> samples_;
+  std::vector<std::int16_t> background_;
+  std::vector<std::uint64_t> evokedTicks_;
   std::vector<std::uint8_t> block_;
+  std::string error_;
+
+ public:
+  // Why the recording could not be written, when it was not the file's fault.
+  const std::string& Error() const { return error_; }
 };
 
 }  // namespace
+
+double EvokedResponse(const EvokedPlan& evoked, double msAfterEvent) {
+  const double z = (msAfterEvent - evoked.latencyMs) / evoked.widthMs;
+  return evoked.amplitude * std::exp(-0.5 * z * z);
+}
+
+bool RecordedEvokedResponse(const EvokedPlan& evoked, std::int32_t rate, double untilMs, std::vector<double>& values,
+                            std::string& error) {
+  values.clear();
+  ChainRecorder recorder;
+  if (!recorder.Configure(evoked.chain, rate, error)) return false;
+  const auto last = static_cast<std::int64_t>(std::floor(untilMs * rate / 1000.0));
+  recorder.Start(EvokedResponse(evoked, 0.0));
+  for (std::int64_t k = 1; k <= last + 1; ++k) {
+    values.push_back(recorder.Next(EvokedResponse(evoked, static_cast<double>(k) * 1000.0 / rate)));
+  }
+  return true;
+}
 
 bool CheckPlan(const RecordingPlan& plan, std::string& error) {
   const auto fail = [&](std::string message) {
@@ -501,6 +634,18 @@ bool CheckPlan(const RecordingPlan& plan, std::string& error) {
   if (!(plan.gapProbability >= 0 && plan.gapProbability <= 1)) return fail("The gap probability must be 0 to 1.");
   if (!(plan.spikeByteShare >= 0 && plan.spikeByteShare <= 0.9)) return fail("The spike byte share must be 0 to 0.9.");
   if (plan.trailingStrayBytes < 0 || plan.trailingStrayBytes > 15) return fail("Trailing stray bytes must be 0 to 15.");
+  if (plan.evoked) {
+    const EvokedPlan& e = *plan.evoked;
+    if (e.eventChannel < 1 || e.eventChannel > plan.eventChannels) {
+      return fail("The evoked events' channel must be 1 to the number of event channels (" +
+                  std::to_string(plan.eventChannels) + ").");
+    }
+    if (!(e.latencyMs >= 0 && e.latencyMs <= 10000)) return fail("The evoked latency must be 0 to 10000 ms.");
+    if (!(e.widthMs > 0 && e.widthMs <= 1000)) return fail("The evoked response's width must be above 0 and at most 1000 ms.");
+    if (!(e.intervalSeconds >= 0.01)) return fail("The evoked events must be at least 0.01 s apart.");
+    if (!(std::fabs(e.amplitude) <= 30000)) return fail("The evoked amplitude must be within 30000 counts.");
+    if (plan.fault != Fault::None) return fail("Evoked responses cannot be combined with a fault.");
+  }
   std::set<std::int32_t> numbers;
   for (const SlowChannelPlan& c : plan.slowChannels) {
     const std::string which = "Slow channel " + std::to_string(c.channel);
@@ -558,6 +703,11 @@ bool WriteRecording(const RecordingPlan& plan, const std::string& path, std::str
   }
   RecordingWriter writer(plan, file);
   writer.Write();
+  if (!writer.Error().empty()) {
+    file.Close();
+    error = writer.Error();
+    return false;
+  }
   if (!file.Close()) {
     error = "Cannot write " + path + " - the disk may be full.";
     return false;

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "filters/FilterSettings.h"
+
 namespace zentrel::gen {
 
 struct SlowChannelPlan {
@@ -49,6 +51,28 @@ enum class Fault {
   RateNotDividingFastRate,      // every slow channel runs at 1024 Hz
 };
 
+// Events that each evoke the same response on every slow channel, recorded through
+// a modelled recording chain, so that the truth of a triggered average is known:
+// the response peaks latencyMs after each event as it reaches the electrode, and
+// the chain, run forwards over the oversampled field potential (background and
+// responses) and decimated, shifts and reshapes it as the hardware would.
+struct EvokedPlan {
+  std::int32_t eventChannel = 1;  // the events' channel field (1 .. eventChannels)
+  double latencyMs = 20.0;        // from the event to the response's peak
+  double amplitude = -4000.0;     // the response's peak, in sample counts
+  double widthMs = 4.0;           // the response's standard deviation (a Gaussian)
+  double intervalSeconds = 0.5;   // mean time between events (varied by a quarter either way)
+  FilterSettings chain;           // the recording chain; its rate fields are filled per channel
+};
+
+// The response latencyMs .. after an event, msAfterEvent after it, before the chain.
+double EvokedResponse(const EvokedPlan& evoked, double msAfterEvent);
+// One response alone as the chain records it at rate, sample by sample from the
+// event (sample 0) to untilMs after it, unrounded. False with the chain's message
+// when it cannot be built at that rate.
+bool RecordedEvokedResponse(const EvokedPlan& evoked, std::int32_t rate, double untilMs, std::vector<double>& values,
+                            std::string& error);
+
 struct RecordingPlan {
   std::int32_t fastRate = 40000;              // timestamp ticks per second
   std::vector<SlowChannelPlan> slowChannels;  // header order; blocks are written for each
@@ -65,6 +89,7 @@ struct RecordingPlan {
   bool scrambleUninterpretedBytes = false;    // random bytes in every field the format leaves open
   std::uint64_t seed = 1;
   Fault fault = Fault::None;
+  std::optional<EvokedPlan> evoked;  // with it, the field potentials pass through its chain
 };
 
 // Slow channels numbered first, first+1, ... named "FP01", "FP02", ... at one rate.

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "cli/HelpFormat.h"
+#include "convert/PreampPresets.h"
+#include "convert/SettingsProfile.h"
 #include "platform/Platform.h"
 #include "tools/kdrgen/Recording.h"
 
@@ -33,7 +35,10 @@ constexpr const char* kClosingSections =
     "  kdr-gen --slow 1:FP01:1000 --slow 3:EEG:250 --gap-probability 0.1 -o gaps.kdr\n"
     "       two slow channels, numbers 1 and 3, with gaps between blocks\n"
     "  kdr-gen --fault two-slow-rates -o bad.kdr\n"
-    "       a recording with one deliberate defect (see --list-faults)\n";
+    "       a recording with one deliberate defect (see --list-faults)\n"
+    "  kdr-gen --seconds 60 --evoked 1:20 -o evoked.kdr\n"
+    "       events on event channel 1, each evoking a response that peaks 20 ms\n"
+    "       later, recorded through the default chain (kdr-align's defaults)\n";
 
 // "CHANNEL:NAME:FREQ", as in 4:FP04:1000, the channel counted from 1 as people
 // (and kdr-align --channels) count channels.
@@ -53,6 +58,24 @@ bool ParseSlowChannel(const std::string& text, zentrel::gen::SlowChannelPlan& pl
     return false;
   }
   plan.name = text.substr(first + 1, last - first - 1);
+  return true;
+}
+
+// "EVENTCHANNEL:LATENCY_MS", as in 1:20.
+bool ParseEvoked(const std::string& text, zentrel::gen::EvokedPlan& plan) {
+  const auto colon = text.find(':');
+  if (colon == std::string::npos) return false;
+  try {
+    std::size_t used = 0;
+    const std::string channel = text.substr(0, colon);
+    const std::string latency = text.substr(colon + 1);
+    plan.eventChannel = std::stoi(channel, &used);
+    if (used != channel.size()) return false;
+    plan.latencyMs = std::stod(latency, &used);
+    if (used != latency.size()) return false;
+  } catch (const std::exception&) {
+    return false;
+  }
   return true;
 }
 
@@ -123,6 +146,36 @@ int main(int argc, char** argv) {
   auto* fractionalOpt = app.add_flag("--fractional-gaps", fractional, "gaps that are not whole samples too");
   auto* zeroOpt = app.add_flag("--zero-waveform-blocks", zeroWaveforms, "some continuous blocks without samples");
   auto* scrambleOpt = app.add_flag("--scramble", scramble, "random bytes in the fields the format leaves open");
+  std::string evoked, chainSettings;
+  int chainPreset = 0;
+  double evokedAmplitude = 0, evokedWidth = 0, evokedInterval = 0;
+  auto* evokedOpt = app.add_option("--evoked", evoked,
+                                   "events on event channel EVENTCHANNEL, each evoking the same response on every slow "
+                                   "channel, peaking LATENCY_MS after the event; the field potentials pass through "
+                                   "the recording chain (--chain-preset, --chain-settings; default kdr-align's defaults)")
+                        ->option_text("EVENTCHANNEL:LATENCY_MS");
+  auto* amplitudeOpt = app.add_option("--evoked-amplitude", evokedAmplitude,
+                                      "the evoked response's peak in sample counts (default -4000)")
+                           ->needs(evokedOpt)
+                           ->option_text("COUNTS");
+  auto* widthOpt = app.add_option("--evoked-width", evokedWidth, "the evoked response's standard deviation in ms (default 4)")
+                       ->needs(evokedOpt)
+                       ->option_text("MS");
+  auto* intervalOpt = app.add_option("--evoked-interval", evokedInterval,
+                                     "mean seconds between evoked events, varied by a quarter either way (default 0.5)")
+                          ->needs(evokedOpt)
+                          ->option_text("S");
+  auto* chainPresetOpt = app.add_option("--chain-preset", chainPreset,
+                                        "the recording chain's preamp preset, 0..11 as kdr-align --list-presets lists them")
+                             ->check(CLI::Range(0, 11))
+                             ->needs(evokedOpt)
+                             ->option_text("N");
+  auto* chainSettingsOpt = app.add_option("--chain-settings", chainSettings,
+                                          "the recording chain from a settings profile (as kdr-align --save-settings "
+                                          "writes it)")
+                               ->needs(evokedOpt)
+                               ->excludes(chainPresetOpt)
+                               ->option_text("PROFILE.json");
   app.add_option("--fault", fault, "one deliberate defect (see --list-faults); default none")->option_text("NAME");
   app.add_flag("--list-faults", listFaults, "print the fault names and exit");
   // The arguments in UTF-8 (on Windows argv cannot spell every file name); CLI11
@@ -186,6 +239,26 @@ int main(int argc, char** argv) {
   plan.fault = *parsedFault;
 
   std::string error;
+  if (*evokedOpt) {
+    EvokedPlan e;
+    if (!ParseEvoked(evoked, e)) {
+      std::cerr << "kdr-gen: --evoked expects EVENTCHANNEL:LATENCY_MS, not \"" << evoked << "\"\n";
+      return kExitUsage;
+    }
+    if (*amplitudeOpt) e.amplitude = evokedAmplitude;
+    if (*widthOpt) e.widthMs = evokedWidth;
+    if (*intervalOpt) e.intervalSeconds = evokedInterval;
+    if (*chainPresetOpt) zentrel::ApplyPreset(chainPreset, e.chain);
+    if (*chainSettingsOpt) {
+      const auto profile = zentrel::ReadProfileFile(chainSettings, error);
+      if (!profile) {
+        std::cerr << "kdr-gen: --chain-settings " << chainSettings << ": " << error << '\n';
+        return kExitUsage;
+      }
+      e.chain = profile->Filters();
+    }
+    plan.evoked = e;
+  }
   if (!WriteRecording(plan, output, error)) {
     std::cerr << "kdr-gen: " << error << '\n';
     return kExitFailed;
