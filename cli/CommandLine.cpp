@@ -48,6 +48,9 @@ constexpr const char* kClosingSections =
     "Files:\n"
     "  NAME-aligned.kdr\n"
     "       the aligned recording, beside its input (or in --output-dir)\n"
+    "  NAME-average.csv\n"
+    "       with --average: the triggered averages, beside the input (or in\n"
+    "       --output-dir)\n"
     "  NAME-aligned.json\n"
     "       its record: the input's and the output's size and hash, the settings\n"
     "       and the filter stages, for --check and --skip-existing\n"
@@ -68,7 +71,10 @@ constexpr const char* kClosingSections =
     "  kdr-align --check rec-aligned.json\n"
     "       checks that rec-aligned.kdr is what its record says\n"
     "  kdr-align --response --settings rig.json --rate 1000\n"
-    "       prints the chain's gain and delay, for a methods section\n";
+    "       prints the chain's gain and delay, for a methods section\n"
+    "  kdr-align --average event:1 --window -200:800 --settings rig.json rec.kdr\n"
+    "       writes rec-average.csv, the event-triggered averages of rec.kdr's slow\n"
+    "       channels before and after alignment, and prints their peaks\n";
 
 int UsageError(std::ostream& err, const std::string& message) {
   err << "kdr-align: " << message << "\nRun with --help for more information.\n";
@@ -186,6 +192,19 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
       ->check(CLI::Range(kLowestAlignedRate, kHighestAlignedRate))
       ->needs(responseFlag)
       ->option_text("HZ");
+  std::string averageText, windowText;
+  CLI::Option* averageOption =
+      app.add_option("--average", averageText,
+                     "converts nothing: writes NAME-average.csv with the average of each slow channel (or of "
+                     "--channels) around every block of TYPE (spike, event or a block type number) and CHANNEL "
+                     "(the blocks' channel field), as recorded and as aligned with the settings given, and prints "
+                     "the latency of each average's largest deviation from its pre-trigger mean")
+          ->type_name("TYPE:CHANNEL");
+  app.add_option("--window", windowText,
+                 "the stretch around each trigger that --average averages, in ms from FROM to TO (default "
+                 "-200:800); triggers whose window leaves the recording or meets a gap are left out and counted")
+      ->needs(averageOption)
+      ->type_name("FROM:TO");
   app.add_option("FILE", request.files, "KDR recordings to convert")->type_name("");
 
   std::vector<const char*> argv{"kdr-align"};
@@ -296,6 +315,26 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
       return {std::nullopt, UsageError(err, "--output-dir " + outputDir + ": " + problem)};
     }
     request.outputDir = outputDir;
+  }
+  if (averageOption->count() != 0) {
+    AverageRequest average;
+    const std::optional<TriggerSource> trigger = ParseTrigger(averageText, error);
+    if (!trigger) {
+      return {std::nullopt, UsageError(err, "--average: " + error)};
+    }
+    average.trigger = *trigger;
+    if (app.count("--window") != 0) {
+      const std::optional<AverageWindow> window = ParseAverageWindow(windowText, error);
+      if (!window) {
+        return {std::nullopt, UsageError(err, "--window: " + error)};
+      }
+      average.window = *window;
+    }
+    if (app.count("--output") != 0 || request.skipExisting) {
+      return {std::nullopt, UsageError(err, "--average converts nothing; it takes neither -o/--output nor --skip-existing")};
+    }
+    request.average = average;
+    return {std::move(request), kExitSuccess};
   }
   if (request.skipExisting && !request.profile.records) {
     return {std::nullopt,

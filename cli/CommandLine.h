@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "cli/OptionValues.h"
+#include "convert/TriggerScan.h"
+#include "convert/TriggeredAverage.h"
 
 namespace zentrel::cli {
 
@@ -19,6 +21,12 @@ inline constexpr int kExitFileFailed = 1;
 inline constexpr int kExitUsage = 2;
 // Ended by SIGINT, SIGTERM or SIGHUP: this plus the signal's number.
 inline constexpr int kExitSignalBase = 128;
+
+// --average: triggered averages instead of a conversion.
+struct AverageRequest {
+  TriggerSource trigger;
+  AverageWindow window;
+};
 
 struct AlignRequest {
   ChainOptions chain;
@@ -41,6 +49,8 @@ struct AlignRequest {
   std::vector<std::string> files;
   // --check: the record whose conversion is to be repeated; no files then.
   std::optional<std::string> check;
+  // --average: the files' triggered averages are written and nothing is converted.
+  std::optional<AverageRequest> average;
 };
 
 struct ParseOutcome {

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "cli/AlignFiles.h"
+#include "cli/AverageFiles.h"
 #include "cli/CommandLine.h"
 #include "cli/RecordCheck.h"
 #include "cli/StopSignals.h"
@@ -18,6 +19,9 @@ int main(int argc, char** argv) {
   const ParseOutcome outcome = ParseCommandLine(args, std::cout, std::cerr);
   if (!outcome.request) {
     return outcome.exitCode;
+  }
+  if (outcome.request->average) {
+    return AverageFiles(*outcome.request, std::cout, std::cerr);
   }
   const bool showProgress = !outcome.request->quiet && zentrel::platform::IsProgressTerminal(stderr);
   TerminalFeedback feedback(stderr, showProgress);
