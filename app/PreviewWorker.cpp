@@ -1,6 +1,7 @@
 // The preview's own thread: gathering and aligning, stopped by a newer request.
 #include "app/PreviewWorker.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -70,6 +71,9 @@ PreviewResult PreviewWorker::Prepare(const PreviewRequest& request) const {
   result.serial = request.serial;
   const std::function<bool()> cancelled = [this, serial = request.serial] { return Superseded(serial); };
   try {
+    if (request.average && !PrepareTrigger(request, result)) {
+      return result;
+    }
     result.gathered = request.gathered;
     if (!result.gathered) {
       auto gathered = std::make_shared<GatheredChannel>();
@@ -79,21 +83,68 @@ PreviewResult PreviewWorker::Prepare(const PreviewRequest& request) const {
       }
       result.gathered = std::move(gathered);
     }
-    auto aligned = std::make_shared<std::vector<std::int16_t>>();
-    if (AlignSamples(result.gathered->samples, request.settings, result.gathered->slowRate, *aligned,
-                     result.alignError, cancelled)) {
+    result.aligned = request.aligned;
+    if (!result.aligned) {
+      auto aligned = std::make_shared<std::vector<std::int16_t>>();
+      if (!AlignSamples(result.gathered->samples, request.settings, result.gathered->slowRate, *aligned,
+                        result.alignError, cancelled)) {
+        return result;
+      }
       result.aligned = std::move(aligned);
+    }
+    if (request.average && !Superseded(request.serial)) {
+      PrepareAverage(request, result);
     }
   } catch (const std::bad_alloc&) {
     // What the checks before each allocation let through still gets the
     // conversion's message rather than ending the program.
-    if (!result.gathered) {
+    if (request.average && !result.triggers) {
+      result.triggersError = text::kOutOfMemory3;
+    } else if (request.average && !result.ticks) {
+      result.averageError = text::kOutOfMemory3;
+    } else if (!result.gathered) {
       result.gatherError = text::kOutOfMemory3;
-    } else {
+    } else if (!result.aligned) {
       result.alignError = text::kOutOfMemory3;
+    } else {
+      result.averageError = text::kOutOfMemory3;
     }
   }
   return result;
+}
+
+bool PreviewWorker::PrepareTrigger(const PreviewRequest& request, PreviewResult& result) const {
+  result.triggers = request.triggers;
+  if (!result.triggers) {
+    auto triggers = std::make_shared<std::vector<TriggerSource>>();
+    if (!ListTriggers(request.path, *triggers, result.triggersError)) {
+      return false;
+    }
+    result.triggers = std::move(triggers);
+  }
+  if (result.triggers->empty()) {
+    return false;
+  }
+  const auto named = request.trigger ? std::find(result.triggers->begin(), result.triggers->end(), *request.trigger)
+                                     : result.triggers->end();
+  result.trigger = named != result.triggers->end() ? *named : result.triggers->front();
+  result.ticks = request.ticks && request.trigger && *request.trigger == *result.trigger ? request.ticks : nullptr;
+  if (!result.ticks) {
+    auto ticks = std::make_shared<std::vector<std::uint32_t>>();
+    if (!ReadTriggerTimes(request.path, *result.trigger, *ticks, result.averageError)) {
+      return false;
+    }
+    result.ticks = std::move(ticks);
+  }
+  return !Superseded(request.serial);
+}
+
+void PreviewWorker::PrepareAverage(const PreviewRequest& request, PreviewResult& result) const {
+  auto average = std::make_shared<ChannelAverage>();
+  if (AverageAroundTriggers(*result.gathered, *result.aligned, *result.ticks, request.window, *average,
+                            result.averageError)) {
+    result.average = std::move(average);
+  }
 }
 
 }  // namespace zentrel::app

@@ -1,7 +1,8 @@
 // Prepares the preview's channel (gathered from its file, then aligned) on a thread
-// of its own, so that the window keeps answering while a long channel is read. One
-// request at a time: a newer request cancels the older one, whose result is never
-// delivered.
+// of its own, so that the window keeps answering while a long channel is read; for
+// the Average tab it also lists the file's triggers, reads the chosen trigger's
+// times and averages the channel around them. One request at a time: a newer
+// request cancels the older one, whose result is never delivered.
 #pragma once
 
 #include <condition_variable>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "app/ChannelPreview.h"
+#include "convert/TriggerScan.h"
+#include "convert/TriggeredAverage.h"
 #include "filters/FilterSettings.h"
 
 namespace zentrel::app {
@@ -27,6 +30,18 @@ struct PreviewRequest {
   std::uint64_t memoryLimit = UINT64_MAX;
   // The same file's channel as gathered before: then it is only aligned.
   std::shared_ptr<const GatheredChannel> gathered;
+  // The same channel aligned before with these settings: then it is not aligned again.
+  std::shared_ptr<const std::vector<std::int16_t>> aligned;
+
+  // The Average tab's work, when average is set: the file's triggers are listed
+  // unless triggers holds them, trigger (the first listed unless it names one) has
+  // its times read unless ticks holds them, and the channel, gathered and aligned
+  // as above, is averaged around them over window.
+  bool average = false;
+  std::shared_ptr<const std::vector<TriggerSource>> triggers;
+  std::optional<TriggerSource> trigger;
+  std::shared_ptr<const std::vector<std::uint32_t>> ticks;
+  AverageWindow window;
 };
 
 struct PreviewResult {
@@ -35,6 +50,15 @@ struct PreviewResult {
   std::string gatherError;
   std::shared_ptr<const std::vector<std::int16_t>> aligned;  // null when alignError says why
   std::string alignError;
+
+  // For an average request. The steps stop at the first that fails; what a step
+  // did not reach stays null with its error empty.
+  std::shared_ptr<const std::vector<TriggerSource>> triggers;  // null when triggersError says why
+  std::string triggersError;
+  std::optional<TriggerSource> trigger;                       // the one averaged around
+  std::shared_ptr<const std::vector<std::uint32_t>> ticks;    // its times
+  std::shared_ptr<const ChannelAverage> average;              // null when averageError says why
+  std::string averageError;
 };
 
 class PreviewWorker {
@@ -57,6 +81,9 @@ class PreviewWorker {
   void Run();
   bool Superseded(std::uint64_t serial) const;
   PreviewResult Prepare(const PreviewRequest& request) const;
+  // The average request's steps before and after the channel's.
+  bool PrepareTrigger(const PreviewRequest& request, PreviewResult& result) const;
+  void PrepareAverage(const PreviewRequest& request, PreviewResult& result) const;
 
   Deliver deliver_;
   mutable std::mutex mutex_;

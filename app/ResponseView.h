@@ -1,19 +1,21 @@
 // The Filter Response window as its logic sees it: a window that is not modal,
-// with a tab of response plots and a tab with the before/after preview. The logic
-// hands it complete pictures to draw; the window reports what the user chose.
+// with a tab of response plots, a tab with the before/after preview and a tab with
+// a channel's triggered averages before and after. The logic hands it complete
+// pictures to draw; the window reports what the user chose.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
+#include "app/AveragePlot.h"
 #include "app/ChannelPreview.h"
 #include "app/ResponsePlot.h"
 
 namespace zentrel::app {
 
 // The window's tabs, in their order.
-enum class ResponseTab { Response = 0, Preview = 1 };
+enum class ResponseTab { Response = 0, Preview = 1, Average = 2 };
 
 // What the preview tab shows.
 struct PreviewPicture {
@@ -41,6 +43,10 @@ class ResponseViewEvents {
   virtual void OnPreviewChannelChosen(int position) = 0;
   virtual void OnPreviewSpanChosen(int position) = 0;
   virtual void OnPreviewStartChosen(int firstSample) = 0;
+  // The Average tab's three lists, by position in the picture's texts.
+  virtual void OnAverageTriggerChosen(int position) = 0;
+  virtual void OnAverageChannelChosen(int position) = 0;
+  virtual void OnAverageWindowChosen(int position) = 0;
   // The user closed the window; it can be shown again.
   virtual void OnViewClosed() = 0;
   // The window is gone (its owner closed); it is not used again.
@@ -55,6 +61,13 @@ class ResponseView {
   virtual ResponseTab CurrentTab() const = 0;
   virtual void ShowResponse(const ResponsePlot& plot) = 0;
   virtual void ShowPreview(const PreviewPicture& picture) = 0;
+  // The Average tab ("Average", the third): three drop-down lists (trigger,
+  // channel, window) filled and selected from the picture; either the message in
+  // place of the plot, or the caption above a plot of plot.original and
+  // plot.aligned against time (ms) with each one's peak point marked and labelled
+  // with originalLabel and alignedLabel. A list the user changes calls the
+  // matching OnAverage...Chosen; filling a list calls nothing.
+  virtual void ShowAverage(const AveragePicture& picture) = 0;
 };
 
 }  // namespace zentrel::app

@@ -1,4 +1,5 @@
-// Draws the response plots, the delay table and the preview with Qt Charts.
+// Draws the response plots, the delay table, the preview and the triggered
+// averages with Qt Charts.
 #include "app/qt/QtResponseWindow.h"
 
 #include <QChart>
@@ -9,10 +10,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineSeries>
+#include <QLegendMarker>
 #include <QList>
 #include <QLogValueAxis>
 #include <QPen>
 #include <QPointF>
+#include <QScatterSeries>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -32,6 +35,26 @@ const QColor kChainColour(200, 70, 40);
 const QColor kNetColour(30, 100, 200);
 const QColor kOriginalColour(150, 150, 150);
 const QColor kAlignedColour(30, 100, 200);
+const QColor kTriggerColour(60, 60, 60);
+const QColor kOriginalPeakColour(110, 110, 110);
+
+// The tab at index, and back.
+ResponseTab TabAt(int index) {
+  return index == 1 ? ResponseTab::Preview : index == 2 ? ResponseTab::Average : ResponseTab::Response;
+}
+
+// A marked point; the legend names it with its latency. (Labels beside the points
+// would cover each other: the two peaks lie a few ms apart.)
+QScatterSeries* AddPeak(QChart* chart, const QColor& colour, QScatterSeries::MarkerShape shape) {
+  auto* series = new QScatterSeries(chart);
+  series->setMarkerShape(shape);
+  series->setMarkerSize(11.0);
+  series->setColor(colour);
+  series->setBorderColor(Qt::white);
+  chart->addSeries(series);
+  return series;
+}
+
 
 QString ToQt(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -122,6 +145,11 @@ void ShowList(QComboBox* list, const std::vector<std::string>& texts, int positi
   list->setCurrentIndex(position >= 0 && position < list->count() ? position : -1);
 }
 
+// "Original: peak at +22 ms" in the colour of its series.
+QString Coloured(const std::string& text, const QColor& colour) {
+  return QStringLiteral("<b><span style=\"color:%1\">%2</span></b>").arg(colour.name(), ToQt(text).toHtmlEscaped());
+}
+
 }  // namespace
 
 QtResponseWindow::QtResponseWindow(ResponseViewEvents& events, QWidget* owner)
@@ -131,11 +159,12 @@ QtResponseWindow::QtResponseWindow(ResponseViewEvents& events, QWidget* owner)
   tabs_ = new QTabWidget(this);
   tabs_->addTab(BuildResponseTab(), QStringLiteral("Response"));
   tabs_->addTab(BuildPreviewTab(), QStringLiteral("Preview"));
+  tabs_->addTab(BuildAverageTab(), QStringLiteral("Average"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(6, 6, 6, 6);
   layout->addWidget(tabs_);
   connect(tabs_, &QTabWidget::currentChanged, this,
-          [this](int index) { events_.OnTabChosen(index == 1 ? ResponseTab::Preview : ResponseTab::Response); });
+          [this](int index) { events_.OnTabChosen(TabAt(index)); });
   resize(780, 760);
 }
 
@@ -229,6 +258,67 @@ QWidget* QtResponseWindow::BuildPreviewTab() {
   return page;
 }
 
+QWidget* QtResponseWindow::BuildAverageTab() {
+  auto* page = new QWidget(this);
+  auto* layout = new QVBoxLayout(page);
+  auto* choices = new QHBoxLayout();
+  triggerList_ = new QComboBox(page);
+  averageChannelList_ = new QComboBox(page);
+  windowList_ = new QComboBox(page);
+  choices->addWidget(new QLabel(QStringLiteral("Trigger:"), page));
+  choices->addWidget(triggerList_, 1);
+  choices->addSpacing(12);
+  choices->addWidget(new QLabel(QStringLiteral("Channel:"), page));
+  choices->addWidget(averageChannelList_, 1);
+  choices->addSpacing(12);
+  choices->addWidget(new QLabel(QStringLiteral("Window:"), page));
+  choices->addWidget(windowList_);
+  connect(triggerList_, &QComboBox::activated, this, [this](int index) { events_.OnAverageTriggerChosen(index); });
+  connect(averageChannelList_, &QComboBox::activated, this,
+          [this](int index) { events_.OnAverageChannelChosen(index); });
+  connect(windowList_, &QComboBox::activated, this, [this](int index) { events_.OnAverageWindowChosen(index); });
+
+  averageCaption_ = new QLabel(page);
+  averageCaption_->setWordWrap(true);
+  averagePeaks_ = new QLabel(page);
+  averagePeaks_->setTextFormat(Qt::RichText);
+  averageMessage_ = new QLabel(page);
+  averageMessage_->setWordWrap(true);
+  averageMessage_->setAlignment(Qt::AlignCenter);
+  averageMessage_->hide();
+
+  QChart* chart = NewChart(QString());
+  originalAverage_ = AddSeries(chart, QStringLiteral("Original"), kOriginalColour, 2.0);
+  alignedAverage_ = AddSeries(chart, QStringLiteral("Aligned"), kAlignedColour, 2.0);
+  triggerLine_ = AddSeries(chart, QStringLiteral("Trigger"), kTriggerColour, 1.0);
+  QPen dashed = triggerLine_->pen();
+  dashed.setStyle(Qt::DashLine);
+  triggerLine_->setPen(dashed);
+  originalPeak_ = AddPeak(chart, kOriginalPeakColour, QScatterSeries::MarkerShapeRectangle);
+  alignedPeak_ = AddPeak(chart, kAlignedColour, QScatterSeries::MarkerShapeCircle);
+  averageTimeAxis_ = ValueAxis(chart, QStringLiteral("Time from the trigger (ms)"), Qt::AlignBottom);
+  averageValueAxis_ = ValueAxis(chart, QStringLiteral("Average sample value"), Qt::AlignLeft);
+  for (QAbstractSeries* series : {static_cast<QAbstractSeries*>(originalAverage_),
+                                  static_cast<QAbstractSeries*>(alignedAverage_),
+                                  static_cast<QAbstractSeries*>(triggerLine_),
+                                  static_cast<QAbstractSeries*>(originalPeak_),
+                                  static_cast<QAbstractSeries*>(alignedPeak_)}) {
+    series->attachAxis(averageTimeAxis_);
+    series->attachAxis(averageValueAxis_);
+  }
+  averageView_ = NewView(chart, page);
+  for (QLegendMarker* marker : chart->legend()->markers(triggerLine_)) {
+    marker->setVisible(false);  // the dashed line at 0 ms explains itself
+  }
+
+  layout->addLayout(choices);
+  layout->addWidget(averageCaption_);
+  layout->addWidget(averagePeaks_);
+  layout->addWidget(averageMessage_, 1);
+  layout->addWidget(averageView_, 1);
+  return page;
+}
+
 void QtResponseWindow::Show() {
   // The first time, beside the main window on its screen; afterwards where the
   // user left it.
@@ -247,7 +337,7 @@ void QtResponseWindow::Show() {
 }
 
 ResponseTab QtResponseWindow::CurrentTab() const {
-  return tabs_->currentIndex() == 1 ? ResponseTab::Preview : ResponseTab::Response;
+  return TabAt(tabs_->currentIndex());
 }
 
 void QtResponseWindow::ShowResponse(const ResponsePlot& plot) {
@@ -313,6 +403,37 @@ void QtResponseWindow::ShowPreview(const PreviewPicture& picture) {
     ShowRange(timeAxis_, picture.segment.timeAxis);
     ShowRange(valueAxis_, picture.segment.valueAxis);
   }
+}
+
+void QtResponseWindow::ShowAverage(const AveragePicture& picture) {
+  ShowList(triggerList_, picture.triggers, picture.trigger);
+  ShowList(averageChannelList_, picture.channels, picture.channel);
+  ShowList(windowList_, picture.windows, picture.window);
+  const bool drawn = picture.message.empty();
+  averageMessage_->setText(drawn ? QString() : ToQt(picture.message));
+  averageMessage_->setVisible(!drawn);
+  averageView_->setVisible(drawn);
+  averageCaption_->setText(drawn ? ToQt(picture.caption) : QString());
+  const AveragePlot& plot = picture.plot;
+  averagePeaks_->setText(drawn ? Coloured(plot.originalLabel, kOriginalPeakColour) + QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;") +
+                                     Coloured(plot.alignedLabel, kAlignedColour)
+                               : QString());
+  averagePeaks_->setVisible(drawn);
+  originalAverage_->replace(Points(plot.original));
+  alignedAverage_->replace(Points(plot.aligned));
+  if (!drawn || plot.aligned.empty()) {
+    triggerLine_->clear();
+    originalPeak_->clear();
+    alignedPeak_->clear();
+    return;
+  }
+  triggerLine_->replace({QPointF(0.0, plot.valueAxis.low), QPointF(0.0, plot.valueAxis.high)});
+  originalPeak_->replace({QPointF(plot.originalPeak.x, plot.originalPeak.y)});
+  alignedPeak_->replace({QPointF(plot.alignedPeak.x, plot.alignedPeak.y)});
+  originalPeak_->setName(ToQt(plot.originalLabel));
+  alignedPeak_->setName(ToQt(plot.alignedLabel));
+  ShowRange(averageTimeAxis_, plot.timeAxis);
+  ShowRange(averageValueAxis_, plot.valueAxis);
 }
 
 void QtResponseWindow::closeEvent(QCloseEvent* event) {

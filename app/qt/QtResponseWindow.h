@@ -1,6 +1,7 @@
 // The Filter Response window on Qt Widgets and Qt Charts: a window of its own (not
-// modal) with the gain and group delay plots and the delay table on one tab and
-// the before/after preview on the other. It only draws what its logic hands it.
+// modal) with the gain and group delay plots and the delay table on one tab, the
+// before/after preview on the second and the triggered averages on the third. It
+// only draws what its logic hands it.
 #pragma once
 
 #include <QWidget>
@@ -14,6 +15,7 @@ class QComboBox;
 class QLabel;
 class QLineSeries;
 class QLogValueAxis;
+class QScatterSeries;
 class QSlider;
 class QTabWidget;
 class QTableWidget;
@@ -31,6 +33,7 @@ class QtResponseWindow : public QWidget, public ResponseView {
   ResponseTab CurrentTab() const override;
   void ShowResponse(const ResponsePlot& plot) override;
   void ShowPreview(const PreviewPicture& picture) override;
+  void ShowAverage(const AveragePicture& picture) override;
 
   // The parts, for tests.
   QTabWidget* Tabs() const { return tabs_; }
@@ -49,6 +52,17 @@ class QtResponseWindow : public QWidget, public ResponseView {
   QSlider* TimeSlider() const { return slider_; }
   QChartView* GainView() const { return gainView_; }
   QChartView* PreviewView() const { return previewView_; }
+  QComboBox* TriggerList() const { return triggerList_; }
+  QComboBox* AverageChannelList() const { return averageChannelList_; }
+  QComboBox* WindowList() const { return windowList_; }
+  QLabel* AverageMessage() const { return averageMessage_; }
+  QLabel* AverageCaption() const { return averageCaption_; }
+  QLabel* AveragePeaks() const { return averagePeaks_; }
+  QLineSeries* OriginalAverageSeries() const { return originalAverage_; }
+  QLineSeries* AlignedAverageSeries() const { return alignedAverage_; }
+  QScatterSeries* OriginalPeakSeries() const { return originalPeak_; }
+  QScatterSeries* AlignedPeakSeries() const { return alignedPeak_; }
+  QChartView* AverageView() const { return averageView_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -57,6 +71,7 @@ class QtResponseWindow : public QWidget, public ResponseView {
   bool placed_ = false;
   QWidget* BuildResponseTab();
   QWidget* BuildPreviewTab();
+  QWidget* BuildAverageTab();
 
   ResponseViewEvents& events_;
   QTabWidget* tabs_ = nullptr;
@@ -86,6 +101,21 @@ class QtResponseWindow : public QWidget, public ResponseView {
   QValueAxis* timeAxis_ = nullptr;
   QValueAxis* valueAxis_ = nullptr;
   QSlider* slider_ = nullptr;
+
+  QComboBox* triggerList_ = nullptr;
+  QComboBox* averageChannelList_ = nullptr;
+  QComboBox* windowList_ = nullptr;
+  QLabel* averageCaption_ = nullptr;
+  QLabel* averagePeaks_ = nullptr;
+  QLabel* averageMessage_ = nullptr;
+  QChartView* averageView_ = nullptr;
+  QLineSeries* originalAverage_ = nullptr;
+  QLineSeries* alignedAverage_ = nullptr;
+  QLineSeries* triggerLine_ = nullptr;
+  QScatterSeries* originalPeak_ = nullptr;
+  QScatterSeries* alignedPeak_ = nullptr;
+  QValueAxis* averageTimeAxis_ = nullptr;
+  QValueAxis* averageValueAxis_ = nullptr;
 };
 
 }  // namespace zentrel::app

@@ -133,6 +133,10 @@ class FakeResponseView : public ResponseView {
     preview = picture;
     ++previews;
   }
+  void ShowAverage(const AveragePicture& picture) override {
+    average = picture;
+    ++averages;
+  }
 
   // What a user can do.
   void ChooseTab(ResponseTab chosen) {
@@ -142,6 +146,9 @@ class FakeResponseView : public ResponseView {
   void ChooseChannel(int position) { events_.OnPreviewChannelChosen(position); }
   void ChooseSpan(int position) { events_.OnPreviewSpanChosen(position); }
   void MoveSlider(int value) { events_.OnPreviewStartChosen(value); }
+  void ChooseTrigger(int position) { events_.OnAverageTriggerChosen(position); }
+  void ChooseAverageChannel(int position) { events_.OnAverageChannelChosen(position); }
+  void ChooseAverageWindow(int position) { events_.OnAverageWindowChosen(position); }
   void Close() {
     shown = false;
     events_.OnViewClosed();
@@ -153,9 +160,11 @@ class FakeResponseView : public ResponseView {
   int shows = 0;
   int responses = 0;
   int previews = 0;
+  int averages = 0;
   ResponseTab tab = ResponseTab::Response;
   ResponsePlot plot;
   PreviewPicture preview;
+  AveragePicture average;
 
  private:
   ResponseViewEvents& events_;

@@ -1,7 +1,8 @@
 // The Filter Response window in the real Qt window on the offscreen platform: the
 // button opens it beside the main window, its plots follow a preset chosen in the
-// main window, the preview tab shows a channel of the loaded file, and pictures of
-// both tabs are written.
+// main window, the preview tab shows a channel of the loaded file, the average tab
+// the triggered averages of an evoked recording, and pictures of the tabs are
+// written.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QScatterSeries>
 #include <QSlider>
 #include <QTabWidget>
 #include <QScreen>
@@ -33,6 +35,7 @@
 #include "filters/ChainResponse.h"
 #include "tests/app/FakeWindowSystem.h"
 #include "tests/app/Fixtures.h"
+#include "tools/kdrgen/Recording.h"
 
 namespace zentrel::app {
 namespace {
@@ -166,6 +169,71 @@ TEST(QtResponseWindowTest, FollowsTheMainWindowAndPreviewsTheLoadedFile) {
   system.RunModal(MainWindowTemplate(), dlg, nullptr);
   EXPECT_TRUE(done);
   EXPECT_TRUE(messages.empty());
+}
+
+// Waits for the window's work to report back through the event loop.
+void Settle(const FilterResponseWindow& response) {
+  QDeadlineTimer deadline(30000);
+  while (response.Preparing() && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+  ASSERT_FALSE(response.Preparing());
+}
+
+TEST(QtResponseWindowTest, TheAverageTabOverlaysBothAveragesWithTheirPeaks) {
+  testing::ScratchFolder folder;
+  gen::RecordingPlan plan = gen::SmallRecording();
+  plan.seconds = 60;
+  gen::EvokedPlan evoked;
+  evoked.latencyMs = 20.0;
+  plan.evoked = evoked;
+  const std::string path = testing::WriteFixture(plan, folder.Path("evoked.kdr"));
+
+  QtWindowSystem system;
+  system.fileDialogHook = [&](const FileOpenRequest&) { return testing::OneFile(path); };
+  bool done = false;
+  system.dialogShownHook = [&](QtDialog& main) {
+    qobject_cast<QPushButton*>(main.Control(ids::kLoadFile))->click();
+    qobject_cast<QPushButton*>(main.Control(ids::kFilterResponse))->click();
+    auto* window = dynamic_cast<QtResponseWindow*>(main.findChild<QWidget*>(QStringLiteral("filterResponse")));
+    ASSERT_NE(window, nullptr);
+    const FilterResponseWindow& response = dynamic_cast<ZentrelDlg&>(main.Handler()).Response();
+    ASSERT_EQ(window->Tabs()->count(), 3);
+    EXPECT_EQ(window->Tabs()->tabText(2).toStdString(), "Average");
+    window->Tabs()->setCurrentIndex(2);
+    EXPECT_EQ(window->CurrentTab(), ResponseTab::Average);
+    EXPECT_TRUE(window->AverageMessage()->isVisible());
+    EXPECT_EQ(window->AverageMessage()->text().toStdString(), "Preparing the average of Channel 1 (FP01)...");
+    Settle(response);
+    ASSERT_EQ(window->TriggerList()->count(), 3);
+    EXPECT_EQ(window->WindowList()->currentText().toStdString(), "-200 to 800 ms");
+    EXPECT_EQ(window->AverageChannelList()->count(), 4);
+    const int events = window->TriggerList()->findText(QStringLiteral("event 1"), Qt::MatchStartsWith);
+    ASSERT_GE(events, 0);
+    window->TriggerList()->setCurrentIndex(events);
+    emit window->TriggerList()->activated(events);
+    Settle(response);
+    EXPECT_FALSE(window->AverageMessage()->isVisible());
+    EXPECT_EQ(window->AlignedAverageSeries()->count(), 1001);
+    EXPECT_EQ(window->OriginalAverageSeries()->count(), 1001);
+    ASSERT_EQ(window->AlignedPeakSeries()->count(), 1);
+    EXPECT_EQ(window->AlignedPeakSeries()->at(0).x(), 20.0);
+    EXPECT_EQ(window->AlignedPeakSeries()->name().toStdString(), "Aligned: peak at +20 ms");
+    EXPECT_GE(window->OriginalPeakSeries()->at(0).x(), 22.0);
+    EXPECT_NE(window->AveragePeaks()->text().toStdString().find("Aligned: peak at +20 ms"), std::string::npos);
+    EXPECT_NE(window->AverageCaption()->text().toStdString().find("around event 1"), std::string::npos);
+    window->WindowList()->setCurrentIndex(0);
+    emit window->WindowList()->activated(0);  // -50 to 150 ms: the peaks apart at a glance
+    Settle(response);
+    EXPECT_EQ(window->AlignedAverageSeries()->count(), 201);
+    SavePicture(*window, "average.png");
+    window->close();
+    QTest::keyClick(&main, Qt::Key_Escape);
+    done = true;
+  };
+  ZentrelDlg dlg(system);
+  system.RunModal(MainWindowTemplate(), dlg, nullptr);
+  EXPECT_TRUE(done);
 }
 
 }  // namespace
