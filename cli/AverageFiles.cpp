@@ -3,6 +3,7 @@
 #include "cli/AverageFiles.h"
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <sstream>
 #include <vector>
@@ -107,15 +108,11 @@ std::string TableText(const std::string& input, const TriggerSource& trigger, st
 
 bool AverageFile(const AlignRequest& request, const std::string& input, std::ostream& out, std::string& error) {
   const AverageRequest& average = *request.average;
-  HeaderSet headers;
-  {
-    InputFile file;
-    if (!file.Open(input)) {
-      error = text::kCantOpenInput;
-      return false;
-    }
-    if (!ReadHeaders(file, headers, error)) return false;
-  }
+  // One walk over the block headers finds every channel's blocks, so that each
+  // channel is then read on its own, one after another.
+  auto index = std::make_unique<SlowBlockIndex>();
+  if (!IndexSlowBlocks(input, *index, error)) return false;
+  const HeaderSet& headers = index->headers;
   std::int32_t rate = 0;
   if (!FileAlignedRate(headers, rate, error)) return false;
   std::vector<std::uint32_t> ticks;
@@ -136,7 +133,7 @@ bool AverageFile(const AlignRequest& request, const std::string& input, std::ost
   std::vector<ChannelAverage> averages;
   for (const std::int32_t channel : channels) {
     ChannelAverage result;
-    if (!AverageChannel(input, channel, settings, ticks, average.window, result, error)) {
+    if (!AverageChannel(*index, channel, settings, ticks, average.window, result, error)) {
       error = ChannelLabel(headers, channel) + ": " + error;
       return false;
     }

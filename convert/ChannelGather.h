@@ -4,6 +4,7 @@
 // preview and the triggered averages.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -46,5 +47,28 @@ bool FileAlignedRate(const HeaderSet& headers, std::int32_t& rate, std::string& 
 bool GatherSlowChannel(const std::string& path, std::int32_t channel, GatheredSlowChannel& gathered,
                        std::string& error, const std::function<bool(std::uint64_t)>& fits = {},
                        const std::function<bool()>& cancelled = {});
+
+// Where every slow channel's continuous blocks lie in a file, learnt in one walk
+// over its block headers, so that its channels can be gathered one after another
+// without reading the whole file for each.
+struct SlowBlockIndex {
+  struct Block {
+    std::uint64_t payload = 0;  // file offset of its samples
+    DataBlockHeader header;
+  };
+  std::string path;
+  HeaderSet headers;
+  // By channel number: the continuous blocks with waveforms, in file order.
+  std::array<std::vector<Block>, kSlowChannelNumbers> blocks;
+};
+
+// False with the user's message for a file that cannot be read or whose blocks a
+// conversion refuses whatever channel it aligns (negative counts, a block beyond
+// 32768 samples, a continuous block of a channel number beyond 1023).
+bool IndexSlowBlocks(const std::string& path, SlowBlockIndex& index, std::string& error);
+
+// GatherSlowChannel through the index: the same samples, gaps and refusals.
+bool GatherIndexedChannel(const SlowBlockIndex& index, std::int32_t channel, GatheredSlowChannel& gathered,
+                          std::string& error, const std::function<bool(std::uint64_t)>& fits = {});
 
 }  // namespace zentrel

@@ -161,11 +161,11 @@ bool AverageAroundTriggers(const GatheredSlowChannel& channel, const std::vector
   return true;
 }
 
-bool AverageChannel(const std::string& path, std::int32_t channel, const FilterSettings& settings,
-                    const std::vector<std::uint32_t>& triggerTicks, const AverageWindow& window,
-                    ChannelAverage& average, std::string& error) {
-  GatheredSlowChannel gathered;
-  if (!GatherSlowChannel(path, channel, gathered, error)) return false;
+namespace {
+
+bool AlignAndAverage(const GatheredSlowChannel& gathered, const FilterSettings& settings,
+                     const std::vector<std::uint32_t>& triggerTicks, const AverageWindow& window,
+                     ChannelAverage& average, std::string& error) {
   std::vector<std::int16_t> aligned;
   try {
     aligned.resize(gathered.samples.size());
@@ -178,6 +178,24 @@ bool AverageChannel(const std::string& path, std::int32_t channel, const FilterS
     return false;
   }
   return AverageAroundTriggers(gathered, aligned, triggerTicks, window, average, error);
+}
+
+}  // namespace
+
+bool AverageChannel(const std::string& path, std::int32_t channel, const FilterSettings& settings,
+                    const std::vector<std::uint32_t>& triggerTicks, const AverageWindow& window,
+                    ChannelAverage& average, std::string& error) {
+  GatheredSlowChannel gathered;
+  if (!GatherSlowChannel(path, channel, gathered, error)) return false;
+  return AlignAndAverage(gathered, settings, triggerTicks, window, average, error);
+}
+
+bool AverageChannel(const SlowBlockIndex& index, std::int32_t channel, const FilterSettings& settings,
+                    const std::vector<std::uint32_t>& triggerTicks, const AverageWindow& window,
+                    ChannelAverage& average, std::string& error) {
+  GatheredSlowChannel gathered;
+  if (!GatherIndexedChannel(index, channel, gathered, error)) return false;
+  return AlignAndAverage(gathered, settings, triggerTicks, window, average, error);
 }
 
 }  // namespace zentrel

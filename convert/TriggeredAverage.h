@@ -69,5 +69,10 @@ bool AverageAroundTriggers(const GatheredSlowChannel& channel, const std::vector
 bool AverageChannel(const std::string& path, std::int32_t channel, const FilterSettings& settings,
                     const std::vector<std::uint32_t>& triggerTicks, const AverageWindow& window,
                     ChannelAverage& average, std::string& error);
+// The same with the channel gathered through the file's index (for many channels
+// of one file).
+bool AverageChannel(const SlowBlockIndex& index, std::int32_t channel, const FilterSettings& settings,
+                    const std::vector<std::uint32_t>& triggerTicks, const AverageWindow& window,
+                    ChannelAverage& average, std::string& error);
 
 }  // namespace zentrel
