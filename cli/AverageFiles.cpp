@@ -10,6 +10,7 @@
 
 #include "cli/AlignFiles.h"
 #include "cli/OutputPlacement.h"
+#include "cli/StopSignals.h"
 #include "convert/ChannelGather.h"
 #include "convert/ConversionMessages.h"
 #include "convert/Converter.h"
@@ -106,7 +107,12 @@ std::string TableText(const std::string& input, const TriggerSource& trigger, st
   return table.str();
 }
 
-bool AverageFile(const AlignRequest& request, const std::string& input, std::ostream& out, std::string& error) {
+bool Stopped(const StopRequest& stop) { return stop.raised != nullptr && stop.raised->load(); }
+
+// False with error set when the file fails; also false, error empty, when a stop
+// request came.
+bool AverageFile(const AlignRequest& request, const std::string& input, std::ostream& out, std::string& error,
+                 const StopRequest& stop) {
   const AverageRequest& average = *request.average;
   // One walk over the block headers finds every channel's blocks, so that each
   // channel is then read on its own, one after another.
@@ -132,6 +138,10 @@ bool AverageFile(const AlignRequest& request, const std::string& input, std::ost
   const FilterSettings settings = request.profile.Filters();
   std::vector<ChannelAverage> averages;
   for (const std::int32_t channel : channels) {
+    if (Stopped(stop)) {
+      error.clear();
+      return false;
+    }
     ChannelAverage result;
     if (!AverageChannel(*index, channel, settings, ticks, average.window, result, error)) {
       error = ChannelLabel(headers, channel) + ": " + error;
@@ -162,12 +172,18 @@ std::string AveragePathFor(const std::string& input, const std::optional<std::st
   return path + "-average.csv";
 }
 
-int AverageFiles(const AlignRequest& request, std::ostream& out, std::ostream& err) {
+int AverageFiles(const AlignRequest& request, std::ostream& out, std::ostream& err, const StopRequest& stop) {
   int failed = 0;
   for (const std::string& input : request.files) {
     std::string error;
-    if (!AverageFile(request, input, out, error)) {
-      err << "kdr-align: " << input << ": " << error << '\n';
+    if (!AverageFile(request, input, out, error, stop) && Stopped(stop)) {
+      const int signal = stop.signal ? stop.signal() : 0;
+      out.flush();
+      err << input << ": interrupted by " << SignalName(signal) << "; its table was not written.\n";
+      return kExitSignalBase + signal;
+    }
+    if (!error.empty()) {
+      err << input << ": " << error << '\n';
       ++failed;
     }
   }

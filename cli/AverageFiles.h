@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 
+#include "cli/AlignFiles.h"
 #include "cli/CommandLine.h"
 
 namespace zentrel::cli {
@@ -18,7 +19,9 @@ std::string AveragePathFor(const std::string& input, const std::optional<std::st
 
 // Averages every file of request (whose average is set). The peaks go to out,
 // messages to err. kExitSuccess when every file's table was written,
-// kExitFileFailed otherwise.
-int AverageFiles(const AlignRequest& request, std::ostream& out, std::ostream& err);
+// kExitFileFailed otherwise; 128 + the signal's number when a stop request ended
+// the run between two channels (the file in hand then writes no table, and the
+// files after it are left alone).
+int AverageFiles(const AlignRequest& request, std::ostream& out, std::ostream& err, const StopRequest& stop = {});
 
 }  // namespace zentrel::cli

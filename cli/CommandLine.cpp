@@ -202,7 +202,7 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
           ->type_name("TYPE:CHANNEL");
   app.add_option("--window", windowText,
                  "the stretch around each trigger that --average averages, in ms from FROM to TO (default "
-                 "-200:800); triggers whose window leaves the recording or meets a gap are left out and counted")
+                 "-200:800, at most 60000 ms long); triggers whose window leaves the recording or meets a gap are left out and counted")
       ->needs(averageOption)
       ->type_name("FROM:TO");
   app.add_option("FILE", request.files, "KDR recordings to convert")->type_name("");

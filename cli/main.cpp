@@ -20,12 +20,12 @@ int main(int argc, char** argv) {
   if (!outcome.request) {
     return outcome.exitCode;
   }
-  if (outcome.request->average) {
-    return AverageFiles(*outcome.request, std::cout, std::cerr);
-  }
   const bool showProgress = !outcome.request->quiet && zentrel::platform::IsProgressTerminal(stderr);
   TerminalFeedback feedback(stderr, showProgress);
   const StopRequest stop{&CatchStopSignals(), StopSignal};
+  if (outcome.request->average) {
+    return AverageFiles(*outcome.request, std::cout, std::cerr, stop);
+  }
   if (outcome.request->check) {
     return CheckRecord(*outcome.request->check, outcome.request->jobs, feedback, std::cout, std::cerr, stop);
   }

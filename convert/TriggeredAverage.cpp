@@ -14,9 +14,9 @@ namespace zentrel {
 
 namespace {
 
-// The largest window, in samples: a window longer than this holds more than any
-// recording's averages need and would take its memory for nothing.
-constexpr std::int64_t kMostWindowSamples = 1 << 22;
+// The longest window: a minute around each trigger is more than any triggered
+// average needs, and keeps the window's arrays small at every rate.
+constexpr double kLongestWindowMs = 60000.0;
 
 bool ReadNumber(const std::string& text, double& value) {
   if (text.empty()) return false;
@@ -58,8 +58,8 @@ std::optional<AverageWindow> ParseAverageWindow(const std::string& text, std::st
     error = "FROM must be below TO, not \"" + text + "\"";
     return std::nullopt;
   }
-  if (window.toMs - window.fromMs > 3.6e6) {
-    error = "the window may span at most an hour, not \"" + text + "\"";
+  if (window.toMs - window.fromMs > kLongestWindowMs) {
+    error = "the window may span at most 60000 ms, not \"" + text + "\"";
     return std::nullopt;
   }
   return window;
@@ -69,7 +69,7 @@ bool WindowOffsets(const AverageWindow& window, std::int32_t rate, std::int64_t&
   if (rate <= 0) return false;
   first = Whole(window.fromMs * static_cast<double>(rate) / 1000.0, true);
   last = Whole(window.toMs * static_cast<double>(rate) / 1000.0, false);
-  return first <= last && last - first < kMostWindowSamples;
+  return first <= last && window.toMs - window.fromMs <= kLongestWindowMs;
 }
 
 AveragePeak LargestDeviation(const std::vector<double>& timeMs, const std::vector<double>& values) {

@@ -23,13 +23,13 @@ struct AverageWindow {
   double toMs = 800.0;
 };
 
-// Reads FROM:TO in ms, FROM below TO, as in -200:800. Empty with the user's
-// message when the text is not of that form.
+// Reads FROM:TO in ms, FROM below TO and at most 60000 ms apart, as in -200:800.
+// Empty with the user's message when the text is not of that form.
 std::optional<AverageWindow> ParseAverageWindow(const std::string& text, std::string& error);
 
 // The window's samples at rate: offsets from the trigger's sample, first..last
 // (FROM rounded up and TO rounded down to whole samples). False when the window
-// holds no sample at that rate.
+// holds no sample at that rate or spans more than 60000 ms.
 bool WindowOffsets(const AverageWindow& window, std::int32_t rate, std::int64_t& first, std::int64_t& last);
 
 // The largest deviation of an average from its mean before the trigger (the mean

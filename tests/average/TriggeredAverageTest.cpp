@@ -126,6 +126,7 @@ TEST(AverageWindowText, ReadsFromAndTo) {
       {"800:-200", false, 0, 0},     {"5:5", false, 0, 0},        {"-200", false, 0, 0},
       {"a:b", false, 0, 0},          {"-200:800ms", false, 0, 0}, {":800", false, 0, 0},
       {"-200:", false, 0, 0},        {"nan:1", false, 0, 0},      {"0:1e9", false, 0, 0},
+      {"-30000:30000", true, -30000, 30000}, {"-30000:30001", false, 0, 0},
   };
   for (const auto& c : cases) {
     std::string error;

@@ -394,5 +394,29 @@ TEST(StopSignal, ParallelFilesStoppedAndRunAgainEndWithEveryOutput) {
   }
 }
 
+// --average stopped between two channels: no table, the file named, 128 + the signal.
+TEST(StopSignal, AnAverageStopsBetweenChannelsAndWritesNoTable) {
+  ScratchFolder folder;
+  gen::RecordingPlan plan = gen::BenchmarkRecording(300);
+  plan.evoked = gen::EvokedPlan{};
+  std::string error;
+  ASSERT_TRUE(gen::WriteRecording(plan, folder.Path("rec.kdr"), error)) << error;
+  RunOptions options;
+  int looks = 0;
+  bool sent = false;
+  options.whileRunning = [&](int pid) {
+    // Some milliseconds after the handlers are in place: the first channels are averaged by then.
+    if (sent || !CatchesSignal(pid, SIGTERM) || ++looks < 30) return;
+    ::kill(pid, SIGTERM);
+    sent = true;
+  };
+  const ProgramRun run = RunKdrAlign(folder, {"--average", "event:1", "rec.kdr"}, options);
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exitCode, 128 + SIGTERM) << run.err;
+  EXPECT_EQ(run.err, "rec.kdr: interrupted by SIGTERM; its table was not written.\n");
+  EXPECT_EQ(Names(folder), (std::vector<std::string>{"rec.kdr"}));
+}
+
 }  // namespace
 }  // namespace zentrel::test
