@@ -63,7 +63,9 @@ TEST(ChannelGather, BothRefuseWhatAConversionRefuses) {
     EXPECT_FALSE(GatherSlowChannel(path, 0, walked, walkError)) << gen::FaultName(fault);
     auto index = std::make_unique<SlowBlockIndex>();
     const bool built = IndexSlowBlocks(path, *index, indexError);
-    if (built) EXPECT_FALSE(GatherIndexedChannel(*index, 0, indexed, indexError)) << gen::FaultName(fault);
+    if (built) {
+      EXPECT_FALSE(GatherIndexedChannel(*index, 0, indexed, indexError)) << gen::FaultName(fault);
+    }
     EXPECT_EQ(indexError, walkError) << gen::FaultName(fault);
     EXPECT_TRUE(indexed.samples.empty());
   }

@@ -64,7 +64,7 @@ TEST_P(EvokedTruth, TheAlignedAveragePeaksAtTheTruthAndTheRecordedOneLate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Presets, EvokedTruth, ::testing::Values(EvokedCase{0}, EvokedCase{2}, EvokedCase{6}),
-                         [](const auto& info) { return "Preset" + std::to_string(info.param.preset); });
+                         [](const auto& tested) { return "Preset" + std::to_string(tested.param.preset); });
 
 TEST(EvokedTruth, TheDefaultChainDelaysTheRecordedPeakByMoreThanASample) {
   gen::RecordingPlan plan = gen::SmallRecording();
