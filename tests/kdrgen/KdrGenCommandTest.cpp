@@ -8,6 +8,8 @@
 
 #include "tests/support/ScratchFiles.h"
 #include "tests/kdrgen/FileWalk.h"
+#include "convert/PreampPresets.h"
+#include "convert/SettingsProfile.h"
 #include "tools/kdrgen/Recording.h"
 
 namespace zentrel::gen {
@@ -93,6 +95,13 @@ TEST(KdrGenCommand, BadOptionsFail) {
       "--block-samples 40000",            // beyond a block
       "--channels 2 --rate 50000",        // rate above the fast rate
       "--seconds 1 --fault overlapping-blocks --channels 0",  // nothing to overlap
+      "--evoked 1",                       // no latency
+      "--evoked 1:20ms",                  // likewise
+      "--evoked 2:20",                    // the small preset has one event channel
+      "--evoked 1:20 --fault overlapping-blocks",  // evoked recordings carry no fault
+      "--evoked-width 3",                 // without --evoked
+      "--evoked 1:20 --chain-preset 12",  // no such preset
+      "--evoked 1:20 --chain-settings missing.json",
   };
   for (const char* arguments : bad) {
     const std::string args = std::string(arguments) + (arguments[0] == '\0' ? "" : out);
@@ -102,6 +111,41 @@ TEST(KdrGenCommand, BadOptionsFail) {
   const auto listed = ReadAll(scratch.Path("faults.txt"));
   const std::string text(listed.begin(), listed.end());
   for (Fault fault : AllFaults()) EXPECT_NE(text.find(std::string(FaultName(fault)) + "\n"), std::string::npos);
+}
+
+TEST(KdrGenCommand, EvokedOptionsReachThePlan) {
+  ScratchFolder scratch;
+  RecordingPlan plan = SmallRecording();
+  plan.seconds = 5;
+  plan.eventChannels = 2;
+  EvokedPlan evoked;
+  evoked.eventChannel = 2;
+  evoked.latencyMs = 35.5;
+  evoked.amplitude = 2500;
+  evoked.widthMs = 6;
+  evoked.intervalSeconds = 0.3;
+  zentrel::ApplyPreset(3, evoked.chain);
+  plan.evoked = evoked;
+  std::string error;
+  ASSERT_TRUE(WriteRecording(plan, scratch.Path("lib.kdr"), error)) << error;
+  ASSERT_EQ(RunKdrGen("-o " + scratch.Path("cmd.kdr") +
+                      " --seconds 5 --event-channels 2 --evoked 2:35.5 --evoked-amplitude 2500 --evoked-width 6"
+                      " --evoked-interval 0.3 --chain-preset 3"),
+            0);
+  EXPECT_EQ(ReadAll(scratch.Path("cmd.kdr")), ReadAll(scratch.Path("lib.kdr")));
+  // The same chain from a settings profile.
+  SettingsProfile profile;
+  profile.preset = 3;
+  ASSERT_TRUE(WriteProfileFile(scratch.Path("rig.json"), profile, error)) << error;
+  ASSERT_EQ(RunKdrGen("-o " + scratch.Path("profile.kdr") +
+                      " --seconds 5 --event-channels 2 --evoked 2:35.5 --evoked-amplitude 2500 --evoked-width 6"
+                      " --evoked-interval 0.3 --chain-settings " + scratch.Path("rig.json")),
+            0);
+  EXPECT_EQ(ReadAll(scratch.Path("profile.kdr")), ReadAll(scratch.Path("lib.kdr")));
+  // The chain changes the recording, and the evoked events are there.
+  plan.evoked->chain = FilterSettings{};
+  ASSERT_TRUE(WriteRecording(plan, scratch.Path("default-chain.kdr"), error)) << error;
+  EXPECT_NE(ReadAll(scratch.Path("default-chain.kdr")), ReadAll(scratch.Path("lib.kdr")));
 }
 
 }  // namespace
