@@ -51,8 +51,4 @@ bool SubnormalsAreFast() {
   return state == 1;
 }
 
-void OverrideSubnormalSpeed(std::optional<bool> fast) {
-  known.store(fast ? (*fast ? 1 : 2) : 0);
-}
-
 }  // namespace zentrel

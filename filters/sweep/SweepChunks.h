@@ -11,7 +11,8 @@
 #include <span>
 
 #include "filters/sweep/SweepFade.h"
-#include "filters/sweep/SweepRun.h"
+#include "filters/sweep/SweepModes.h"
+#include "filters/sweep/SweepSkip.h"
 #include "filters/sweep/SweepStages.h"
 
 namespace zentrel {
@@ -27,12 +28,15 @@ inline constexpr std::size_t kSweepLanes = 32;
 std::size_t SweepPreferredLanes();
 
 // One channel's place in a sweep fed in chunks, several channels at a time
-// (SweepChunks): states, look-ahead and a zero gap being passed over or faded.
+// (SweepChunks): states, look-ahead, a zero gap being passed over or faded (its
+// skip or fade is then active, and the next chunk goes on in that mode), and the
+// samples aligned so far in each mode.
 struct SweepChannel {
   explicit SweepChannel(std::uint32_t n) : remaining(n), length(n) {}
   SweepLanes<1> lane;
   SweepSkip skip;
   SweepFade fade;
+  SweepCounts counts;
   std::uint32_t remaining;  // samples not yet processed: the next chunk ends here
   std::uint32_t length;
 };
@@ -53,7 +57,7 @@ struct SweepChunk {
 // stages, so several threads may call it at once on different channels. False,
 // with nothing done, when a chunk does not end at its channel's remaining(), a
 // pointer is null while count is above 0, a channel has two chunks with samples,
-// or stages are not usable.
-bool SweepChunks(const SweepStages& stages, std::span<const SweepChunk> chunks);
+// or stages are not usable. options choose among ways that give the same bits.
+bool SweepChunks(const SweepStages& stages, std::span<const SweepChunk> chunks, const SweepOptions& options = {});
 
 }  // namespace zentrel

@@ -1,11 +1,11 @@
 // Fading a zero gap's first stages, and the step after the gap on bounds.
 #include "filters/sweep/SweepFade.h"
 
-#include <atomic>
+#include <algorithm>
 #include <cmath>
 
 #include "filters/sweep/BoundedArithmetic.h"
-#include "filters/sweep/SweepQuiet.h"
+#include "filters/sweep/QuietInput.h"
 #include "filters/sweep/SweepRun.h"
 #include "filters/sweep/SweepSkip.h"
 
@@ -25,7 +25,28 @@ constexpr double kFadeAtFloorBelow = 0x1p874;
 // that the watch does not fail at once.
 constexpr int kWatchMargin = 16;
 
-std::atomic<bool> alwaysFallBack{false};
+// A little above x: far more than the rounding of the division that gave it.
+double Above(double x) { return x * (1.0 + 0x1p-40); }
+
+// The smallest output of the watched stage with which each step still vanishes
+// the input (QuietSample's conditions); 0 when there is none. With an input of 0,
+// a section's output y is its d1 before the step, and its products are a1 y and
+// a2 y: |y| >= t1 / |a1| makes |a1 y| >= t1, rounding being monotonic. A one-pole
+// lowpass's state before a step is its output of the step before.
+double QuietFloor(const SweepStage& stage, const QuietLimits& q) {
+  switch (stage.kind) {
+    case SweepStageKind::Lowpass:
+      return q.t0;
+    case SweepStageKind::Section: {
+      if (stage.a1 == 0.0 || stage.a2 == 0.0) return 0.0;
+      const double floor = std::max({q.t0, Above(q.t1 / std::fabs(stage.a1)), Above(q.t2 / std::fabs(stage.a2))});
+      return std::isfinite(floor) ? floor : 0.0;
+    }
+    case SweepStageKind::Highpass:
+      return 0.0;
+  }
+  return 0.0;
+}
 
 // |x| < 2^(exponent + 1) for every x of at most `units` units of 2^-1074.
 int ExponentOfUnits(double units) { return std::ilogb(units) - 1074; }
@@ -98,7 +119,11 @@ void Fade(const SweepStages& stages, SweepLaneView lane, SweepFade& fade, const 
 
 }  // namespace
 
-void OverrideFadeFallback(bool always) { alwaysFallBack.store(always, std::memory_order_relaxed); }
+double WatchFloor(const SweepStage& stage, int inputExponent) {
+  QuietLimits limits;
+  if (!QuietLimitsFor(stage, inputExponent, limits)) return 0.0;
+  return QuietFloor(stage, limits);
+}
 
 bool FadeStages(const SweepStages& stages, SweepLaneView lane, SweepFade& fade) {
   if (*lane.next != 0.0 || (!fade.active && !MayFade(stages))) return fade.active;
@@ -112,9 +137,9 @@ bool FadeStages(const SweepStages& stages, SweepLaneView lane, SweepFade& fade) 
   return fade.active;
 }
 
-bool FadeWatched(const SweepStages& stages, SweepLaneView lane, SweepFade& fade) {
+bool FadeWatched(const SweepStages& stages, SweepLaneView lane, SweepFade& fade, const SweepOptions& options) {
   FadeBounds b;
-  if (alwaysFallBack.load(std::memory_order_relaxed) || !BoundsFor(stages, lane, fade, kFadeAtFloorBelow, b)) {
+  if (options.workOutFades || !BoundsFor(stages, lane, fade, kFadeAtFloorBelow, b)) {
     Unfade(stages, lane, fade);
     return false;
   }
@@ -145,8 +170,9 @@ void Unfade(const SweepStages& stages, SweepLaneView lane, SweepFade& fade) {
   fade.prefix = 0;
 }
 
-bool FinishFade(const SweepStages& stages, SweepLaneView lane, SweepFade& fade, std::int16_t x, std::int16_t& y) {
-  if (alwaysFallBack.load(std::memory_order_relaxed)) return false;
+bool FinishFade(const SweepStages& stages, SweepLaneView lane, SweepFade& fade, std::int16_t x, std::int16_t& y,
+                const SweepOptions& options) {
+  if (options.workOutFades) return false;
   std::array<Bounded, kMaxSweepStages> s1{};
   std::array<Bounded, kMaxSweepStages> s2{};
   for (std::size_t k = 0; k < stages.count; ++k) {

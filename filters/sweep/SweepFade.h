@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "filters/sweep/SweepModes.h"
 #include "filters/sweep/SweepStages.h"
 
 namespace zentrel {
@@ -46,8 +47,9 @@ bool FadeStages(const SweepStages& stages, SweepLaneView lane, SweepFade& fade);
 // The watched stage's outputs fell below the floor in the block that began with
 // the states in lane: fades that stage too when its own bound allows it and
 // returns true; otherwise puts the faded stages' states back as the full
-// computation has them (the fade ends) and returns false.
-bool FadeWatched(const SweepStages& stages, SweepLaneView lane, SweepFade& fade);
+// computation has them (the fade ends) and returns false. With
+// options.workOutFades it always does the latter.
+bool FadeWatched(const SweepStages& stages, SweepLaneView lane, SweepFade& fade, const SweepOptions& options = {});
 
 // Puts the faded stages' states back into the lane as the full computation has
 // them now, working them out from where each faded; the fade ends.
@@ -55,11 +57,15 @@ void Unfade(const SweepStages& stages, SweepLaneView lane, SweepFade& fade);
 
 // The sample x after the gap (in the sweep's order, so its look-ahead is 0; x is
 // not 0): when the bounds show its aligned sample and the states after it exactly,
-// sets them in lane, ends the fade and returns true with y; else changes nothing.
-bool FinishFade(const SweepStages& stages, SweepLaneView lane, SweepFade& fade, std::int16_t x, std::int16_t& y);
+// sets them in lane, ends the fade and returns true with y; else (and always with
+// options.workOutFades) changes nothing.
+bool FinishFade(const SweepStages& stages, SweepLaneView lane, SweepFade& fade, std::int16_t x, std::int16_t& y,
+                const SweepOptions& options = {});
 
-// For tests: with true, FinishFade never finds the bounds enough and a failed
-// watch never fades the stage, so that the full work-out is taken every time.
-void OverrideFadeFallback(bool always);
+// The smallest output with which a stage fed values below 2^(inputExponent + 1)
+// gives the bits of an input of 0 at every step (QuietInput.h): what the kernel's
+// watch holds its outputs to. 0 when there is none (a one-pole highpass keeps its
+// input).
+double WatchFloor(const SweepStage& stage, int inputExponent);
 
 }  // namespace zentrel

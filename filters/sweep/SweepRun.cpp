@@ -210,34 +210,6 @@ void SweepRepeatPrefix(const SweepStages& stages, SweepLaneView lane, std::size_
   for (std::size_t t = 0; t < steps; ++t) StepPrefix(stages, lane, prefix, v, u1, u0);
 }
 
-std::size_t SweepPrefixPeriod(const SweepStages& stages, SweepLaneView lane, std::size_t prefix, double v,
-                              std::size_t limit, double& largest) {
-  std::array<double, kMaxSweepStages> s1{};
-  std::array<double, kMaxSweepStages> s2{};
-  prefix = std::min(prefix, stages.count);
-  for (std::size_t k = 0; k < prefix; ++k) {
-    s1[k] = lane.s1[k * lane.stride];
-    s2[k] = lane.s2[k * lane.stride];
-  }
-  // The copy, stepped: the lane's own states stay where they are.
-  double next = 0.0;
-  const SweepLaneView copy{&next, s1.data(), s2.data(), 1};
-  largest = 0.0;
-  for (std::size_t t = 1; t <= limit; ++t) {
-    double u1 = 0.0;
-    double u0 = 0.0;
-    StepPrefix(stages, copy, prefix, v, u1, u0);
-    if (!std::isfinite(u1) || !std::isfinite(u0)) return 0;
-    largest = std::fmax(largest, std::fmax(std::fabs(u1), std::fabs(u0)));
-    bool back = true;
-    for (std::size_t k = 0; k < prefix && back; ++k) {
-      back = Same(s1[k], lane.s1[k * lane.stride]) && Same(s2[k], lane.s2[k * lane.stride]);
-    }
-    if (back) return t;
-  }
-  return 0;
-}
-
 void SweepRun(const SweepStages& stages, SweepLaneView lane, SweepRunContext& run,
               std::int16_t value, std::int16_t* y, std::size_t count) {
   const double v = static_cast<double>(value);

@@ -64,17 +64,10 @@ void SweepRun(const SweepStages& stages, SweepLaneView lane, SweepRunContext& ru
               std::int16_t value, std::int16_t* y, std::size_t count);
 
 // Steps stages 0 .. prefix-1 of the lane `steps` times with the pair (v, v), as a
-// run of v does once its look-ahead is v. This and SweepPrefixPeriod compute in
-// plain arithmetic, the same bits as the guarded products, and are meant for
-// processors on which subnormal numbers are fast.
+// run of v does once its look-ahead is v, in plain arithmetic: the same bits as
+// the guarded products, at full speed where subnormal numbers are fast. The fade
+// works out its faded stages so.
 void SweepRepeatPrefix(const SweepStages& stages, SweepLaneView lane, std::size_t prefix, double v,
                        std::size_t steps);
-
-// The period of stages 0 .. prefix-1 fed the pair (v, v): steps them, on a copy of
-// their states, until the states come back to where they are, for at most limit
-// steps (0 when they do not). largest receives the largest magnitude of the last
-// of them's outputs on the way, the input the next stage meets.
-std::size_t SweepPrefixPeriod(const SweepStages& stages, SweepLaneView lane, std::size_t prefix, double v,
-                              std::size_t limit, double& largest);
 
 }  // namespace zentrel

@@ -100,12 +100,8 @@ SweepStageDecay SectionDecay(const SweepStage& st) {
   return d;
 }
 
-}  // namespace
-
-SweepStages SweepStages::FromChain(const FilterIPP& chain) {
-  SweepStages s;
-  s.usable = chain.oversampling == 2 && AddStages(s, chain);
-  if (!s.usable) s.count = 0;
+// Each stage's limits and decay bounds, from its coefficients.
+void Complete(SweepStages& s) {
   for (std::size_t k = 0; k < s.count; ++k) {
     const SweepStage& st = s.stage[k];
     s.limits[k] = {SubnormalProductLimit(st.c),  SubnormalProductLimit(st.b0),
@@ -113,6 +109,26 @@ SweepStages SweepStages::FromChain(const FilterIPP& chain) {
                    SubnormalProductLimit(st.a1), SubnormalProductLimit(st.a2)};
     if (st.kind == SweepStageKind::Section) s.decay[k] = SectionDecay(st);
   }
+}
+
+}  // namespace
+
+SweepStages SweepStages::FromChain(const FilterIPP& chain) {
+  SweepStages s;
+  s.usable = chain.oversampling == 2 && AddStages(s, chain);
+  if (!s.usable) s.count = 0;
+  Complete(s);
+  return s;
+}
+
+SweepStages SweepStages::FromList(std::span<const SweepStage> list) {
+  SweepStages s;
+  s.usable = list.size() <= kMaxSweepStages;
+  if (s.usable) {
+    std::copy(list.begin(), list.end(), s.stage.begin());
+    s.count = list.size();
+  }
+  Complete(s);
   return s;
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <type_traits>
 
 #include "filters/FilterDesign.h"
@@ -118,6 +119,9 @@ struct SweepStages {
 
   // The stages ApplyReverse would run, in its order; missing cascades are left out.
   static SweepStages FromChain(const FilterIPP& chain);
+  // The given stages in this order, with their limits and decay bounds (as
+  // FromChain gives them); unusable when there are more than fit.
+  static SweepStages FromList(std::span<const SweepStage> list);
 };
 
 // L channels' states, lane by lane, the layout the vector code loads directly:

@@ -6,7 +6,7 @@
 namespace zentrel {
 
 bool AlignChannelsInPlace(const FilterIPP& chain, std::span<std::int16_t* const> channels,
-                          std::span<const std::uint32_t> lengths) {
+                          std::span<const std::uint32_t> lengths, const SweepOptions& options) {
   if (channels.size() != lengths.size()) return false;
   const SweepStages stages = SweepStages::FromChain(chain);
   std::vector<SweepChannel> sweeps;
@@ -17,7 +17,7 @@ bool AlignChannelsInPlace(const FilterIPP& chain, std::span<std::int16_t* const>
     sweeps.emplace_back(lengths[i]);
     chunks.push_back({&sweeps.back(), channels[i], channels[i], 0, lengths[i]});
   }
-  return SweepChunks(stages, chunks);
+  return SweepChunks(stages, chunks, options);
 }
 
 }  // namespace zentrel

@@ -17,9 +17,7 @@
 #include "filters/sweep/ExactProduct.h"
 #include "filters/FilterIPP.h"
 #include "tests/filters/ReverseSweep.h"
-#include "filters/sweep/SubnormalSpeed.h"
 #include "filters/sweep/SweepFade.h"
-#include "filters/sweep/SweepQuiet.h"
 #include "filters/sweep/SweepKernel.h"
 #include "filters/sweep/SweepRun.h"
 #include "tests/filters/ChainTestSupport.h"
@@ -53,21 +51,21 @@ Samples StepByStep(const FilterIPP& chain, const Samples& x, bool* saturated = n
 
 // Every channel of work aligned in place in one call (an empty channel passes no
 // samples).
-bool AlignAllInPlace(const FilterIPP& chain, std::vector<Samples>& work) {
+bool AlignAllInPlace(const FilterIPP& chain, std::vector<Samples>& work, const SweepOptions& options = {}) {
   std::vector<std::int16_t*> pointers;
   std::vector<std::uint32_t> lengths;
   for (Samples& w : work) {
     pointers.push_back(w.empty() ? nullptr : w.data());
     lengths.push_back(static_cast<std::uint32_t>(w.size()));
   }
-  return AlignChannelsInPlace(chain, pointers, lengths);
+  return AlignChannelsInPlace(chain, pointers, lengths, options);
 }
 
 // The whole channel in one chunk, into a separate output.
-Samples Swept(const FilterIPP& chain, const Samples& x) {
+Samples Swept(const FilterIPP& chain, const Samples& x, const SweepOptions& options = {}) {
   const auto n = static_cast<std::uint32_t>(x.size());
   Samples y(x.size(), 12345);
-  ReverseSweep sweep(chain, n);
+  ReverseSweep sweep(chain, n, options);
   EXPECT_TRUE(sweep.Process(x.data(), y.data(), 0, n));
   EXPECT_EQ(sweep.Remaining(), 0u);
   return y;
@@ -75,9 +73,10 @@ Samples Swept(const FilterIPP& chain, const Samples& x) {
 
 // The channel fed backwards in chunks of the given sizes (the last size repeats),
 // in place.
-Samples SweptInChunks(const FilterIPP& chain, Samples x, const std::vector<std::uint32_t>& sizes) {
+Samples SweptInChunks(const FilterIPP& chain, Samples x, const std::vector<std::uint32_t>& sizes,
+                      const SweepOptions& options = {}) {
   const auto n = static_cast<std::uint32_t>(x.size());
-  ReverseSweep sweep(chain, n);
+  ReverseSweep sweep(chain, n, options);
   std::size_t call = 0;
   while (sweep.Remaining() > 0) {
     const std::uint32_t size = sizes[std::min(call++, sizes.size() - 1)];
@@ -321,33 +320,29 @@ Samples ZerosAfterTwoSines(std::size_t zeros, std::size_t count) {
   return x;
 }
 
-// Runs body with the sweep taking zero gaps every way: through its scalar run
-// path (as where subnormal numbers are slow), in the vector kernel (as where they
-// are not), and in the kernel with every faded gap worked out in full at its end
-// or when its watch fails, as where the bounds are not enough. All must give the
-// step-by-step samples.
+// Runs body with the options that make the sweep take zero gaps every way:
+// through its scalar run path (as where subnormal numbers are slow), in the vector
+// kernel (as where they are not), and in the kernel with every faded gap worked
+// out in full at its end or when its watch fails, as where the bounds are not
+// enough. All must give the step-by-step samples.
 template <class Body>
 void ForBothGapPaths(Body body) {
   struct Path {
     const char* name;
-    bool fast;
-    bool fallBack;
+    SweepOptions options;
   };
-  const Path paths[] = {{"zero gaps through the run path", false, false},
-                        {"zero gaps in the kernel", true, false},
-                        {"zero gaps in the kernel, faded stages worked out in full", true, true}};
+  const Path paths[] = {
+      {"zero gaps through the run path", {SubnormalChoice::Slow, false}},
+      {"zero gaps in the kernel", {SubnormalChoice::Fast, false}},
+      {"zero gaps in the kernel, faded stages worked out in full", {SubnormalChoice::Fast, true}}};
   for (const Path& path : paths) {
     SCOPED_TRACE(path.name);
-    OverrideSubnormalSpeed(path.fast);
-    OverrideFadeFallback(path.fallBack);
-    body();
+    body(path.options);
   }
-  OverrideSubnormalSpeed(std::nullopt);
-  OverrideFadeFallback(false);
 }
 
 TEST(ReverseSweep, LongZeroRunsGiveTheStepByStepResult) {
-  ForBothGapPaths([&] {
+  ForBothGapPaths([&](const SweepOptions& options) {
     struct Case {
       ChainCase chain;
       std::size_t gap;
@@ -383,15 +378,15 @@ TEST(ReverseSweep, LongZeroRunsGiveTheStepByStepResult) {
         x.resize(x.size() + c.gap / 4, 0);
       }
       const Samples expected = StepByStep(chain, x);
-      ExpectSame(Swept(chain, x), expected, c.chain.name);
-      ExpectSame(SweptInChunks(chain, x, {4096, 1, 77777}), expected, c.chain.name + ", chunks");
-      ExpectSame(SweptInChunks(chain, x, {1000, 1, 2, 3, 5, 7, 11, 13}), expected,
+      ExpectSame(Swept(chain, x, options), expected, c.chain.name);
+      ExpectSame(SweptInChunks(chain, x, {4096, 1, 77777}, options), expected, c.chain.name + ", chunks");
+      ExpectSame(SweptInChunks(chain, x, {1000, 1, 2, 3, 5, 7, 11, 13}, options), expected,
                  c.chain.name + ", small chunks");
 
       // The same channel interleaved with short ordinary ones.
       std::vector<Samples> work = {x, FieldPotential(5000, 3), FieldPotential(9000, 4)};
       const std::vector<Samples> inputs = work;
-      ASSERT_TRUE(AlignAllInPlace(chain, work));
+      ASSERT_TRUE(AlignAllInPlace(chain, work, options));
       ExpectSame(work[0], expected, c.chain.name + ", interleaved");
       for (std::size_t j = 1; j < work.size(); ++j) {
         ExpectSame(work[j], StepByStep(chain, inputs[j]), c.chain.name + ", neighbour");
@@ -402,10 +397,9 @@ TEST(ReverseSweep, LongZeroRunsGiveTheStepByStepResult) {
 
 // Blocks of signal with zero gaps between them, as recordings with pauses have:
 // gaps too short for the states to sink into subnormal numbers, gaps in which the
-// lowpass sections settle into their cycle and the rest runs quiet until the next
-// block, gaps that end within a kernel call, across chunk boundaries, with the
-// sweep writing over its input, and channels side by side whose quiet stretches
-// watch different stages.
+// lowpass sections fade or settle into their cycle until the next block, gaps
+// that end within a kernel call, across chunk boundaries, with the sweep writing
+// over its input, and channels side by side whose fades watch different stages.
 TEST(ReverseSweep, GapsBetweenBlocksGiveTheStepByStepResult) {
   const ChainCase chains[] = {
       {"defaults", [](FilterSettings&) {}},
@@ -418,7 +412,7 @@ TEST(ReverseSweep, GapsBetweenBlocksGiveTheStepByStepResult) {
        },
        250},
   };
-  const auto check = [&] {
+  const auto check = [&](const SweepOptions& options) {
     for (const ChainCase& c : chains) {
       const FilterIPP chain = Configured(c);
       gen::Random random(31);
@@ -437,23 +431,18 @@ TEST(ReverseSweep, GapsBetweenBlocksGiveTheStepByStepResult) {
       std::vector<Samples> expected;
       for (const Samples& x : channels) expected.push_back(StepByStep(chain, x));
       for (std::size_t j = 0; j < 2; ++j) {
-        ExpectSame(Swept(chain, channels[j]), expected[j], c.name + ", channel " + std::to_string(j));
-        ExpectSame(SweptInChunks(chain, channels[j], {5000, 77777, 3333}), expected[j],
+        ExpectSame(Swept(chain, channels[j], options), expected[j], c.name + ", channel " + std::to_string(j));
+        ExpectSame(SweptInChunks(chain, channels[j], {5000, 77777, 3333}, options), expected[j],
                    c.name + ", chunks, channel " + std::to_string(j));
       }
       std::vector<Samples> work = channels;
-      ASSERT_TRUE(AlignAllInPlace(chain, work));
+      ASSERT_TRUE(AlignAllInPlace(chain, work, options));
       for (std::size_t j = 0; j < work.size(); ++j) {
         ExpectSame(work[j], expected[j], c.name + ", side by side, channel " + std::to_string(j));
       }
     }
   };
-  for (const std::size_t probe : {std::size_t{64}, std::size_t{0}}) {
-    SCOPED_TRACE(probe > 0 ? "cycles probed" : "cycles found at block boundaries only");
-    OverrideQuietProbe(probe);
-    ForBothGapPaths(check);
-  }
-  OverrideQuietProbe(std::nullopt);
+  ForBothGapPaths(check);
 }
 
 #if defined(ZENTREL_SWEEP_WIDE_UNITS)
@@ -703,14 +692,14 @@ TEST(SweepFade, TheLowpassStagesFadeInAGapAndTheChannelCarriesTheFade) {
     const Samples expected = StepByStep(chain, x);
     for (bool fallBack : {false, true}) {
       const std::string what = c.chain.name + (fallBack ? ", worked out in full" : ", on bounds");
-      OverrideFadeFallback(fallBack);
+      const SweepOptions options{SubnormalChoice::Measured, fallBack};
       const auto n = static_cast<std::uint32_t>(x.size());
       SweepChannel channel(n);
       Samples y(x.size(), 12345);
       // The tail and 3000 samples of the gap, then the rest.
       const std::uint32_t split = n - static_cast<std::uint32_t>(tail.size()) - 3000;
       const SweepChunk first{&channel, x.data() + split, y.data() + split, split, n - split};
-      ASSERT_TRUE(SweepChunks(stages, {&first, 1})) << what;
+      ASSERT_TRUE(SweepChunks(stages, {&first, 1}, options)) << what;
       EXPECT_EQ(channel.fade.active, c.faded > 0) << what;
       if (c.faded > 0) {
         EXPECT_EQ(channel.fade.prefix, c.faded) << what;
@@ -718,12 +707,11 @@ TEST(SweepFade, TheLowpassStagesFadeInAGapAndTheChannelCarriesTheFade) {
         EXPECT_GT(std::fabs(channel.lane.s1[c.faded]), 0x1p-100) << what;
       }
       const SweepChunk second{&channel, x.data(), y.data(), 0, split};
-      ASSERT_TRUE(SweepChunks(stages, {&second, 1})) << what;
+      ASSERT_TRUE(SweepChunks(stages, {&second, 1}, options)) << what;
       EXPECT_FALSE(channel.fade.active) << what;
       ExpectSame(y, expected, what);
     }
   }
-  OverrideFadeFallback(false);
 }
 
 // One lane computed in full through a signal and a long zero run, another with its
@@ -790,7 +778,7 @@ TEST(SweepFade, TheSampleAfterTheGapAndTheWorkedOutStatesAreTheFullComputations)
 // gap is worked out from the bounds) and at the channel's start (the sweep ends
 // inside the gap).
 TEST(SweepSkip, PassedOverGapsGiveTheStepByStepResult) {
-  ForBothGapPaths([&] {
+  ForBothGapPaths([&](const SweepOptions& options) {
     const FilterIPP chain = Configured({"every stage at 100 Hz", EveryStageAt100Hz, 100});
     Samples between = FieldPotential(2000, 11, 100.0);
     between.resize(between.size() + 450000, 0);
@@ -801,10 +789,10 @@ TEST(SweepSkip, PassedOverGapsGiveTheStepByStepResult) {
     for (const Samples& x : {between, atStart}) {
       const Samples expected = StepByStep(chain, x);
       const std::string what = x.front() == 0 ? "gap at the start" : "gap between signals";
-      ExpectSame(Swept(chain, x), expected, what);
-      ExpectSame(SweptInChunks(chain, x, {3000, 100000, 7, 1}), expected, what + ", chunks");
+      ExpectSame(Swept(chain, x, options), expected, what);
+      ExpectSame(SweptInChunks(chain, x, {3000, 100000, 7, 1}, options), expected, what + ", chunks");
       std::vector<Samples> work = {x, FieldPotential(7000, 13, 100.0), x};
-      ASSERT_TRUE(AlignAllInPlace(chain, work));
+      ASSERT_TRUE(AlignAllInPlace(chain, work, options));
       ExpectSame(work[0], expected, what + ", interleaved");
       ExpectSame(work[2], expected, what + ", interleaved, second copy");
     }
@@ -815,7 +803,7 @@ TEST(SweepSkip, PassedOverGapsGiveTheStepByStepResult) {
 // channels left out of some calls, channels of different lengths, and gaps that
 // span chunks (passed over in one call, finished in a later one).
 TEST(SweepChunks, ChannelsFedInChunksSideBySideEqualTheStepByStepPath) {
-  ForBothGapPaths([&] {
+  ForBothGapPaths([&](const SweepOptions& options) {
     std::vector<ChainCase> chains = SomeChains();
     chains.push_back({"every stage at 100 Hz", EveryStageAt100Hz, 100});
     gen::Random random(21);
@@ -852,7 +840,7 @@ TEST(SweepChunks, ChannelsFedInChunksSideBySideEqualTheStepByStepPath) {
           const std::uint32_t start = channel.remaining - count;
           chunks.push_back({&channel, inputs[j].data() + start, outputs[j].data() + start, start, count});
         }
-        ASSERT_TRUE(SweepChunks(stages, chunks));
+        ASSERT_TRUE(SweepChunks(stages, chunks, options));
       }
       for (std::size_t j = 0; j < inputs.size(); ++j) {
         ExpectSame(outputs[j], StepByStep(chain, inputs[j]), c.name + ", channel " + std::to_string(j));
