@@ -1,7 +1,8 @@
 // Speed of the reverse pass in ns per sample: the step-by-step path (Oversample,
 // ApplyReverse, Decimate with work arrays made once), the sweep with one channel
 // per call, channels side by side in the vector lanes (whole and in chunks), on
-// field potentials and on channels that are mostly a zero-filled gap.
+// field potentials and on channels that are mostly a zero-filled gap, with the
+// gaps' way chosen as on this processor or as where subnormal numbers are slow.
 // Compare a row with the step-by-step row of the same input and chain.
 #include <benchmark/benchmark.h>
 
@@ -63,9 +64,18 @@ std::vector<std::vector<std::int16_t>> Channels(std::int64_t which) {
   return channels;
 }
 
+// 0: zero gaps as this processor's subnormal speed has them; 1: as where
+// subnormal numbers are slow (the scalar run path).
+SweepOptions Options(std::int64_t which) {
+  SweepOptions options;
+  if (which == 1) options.subnormals = SubnormalChoice::Slow;
+  return options;
+}
+
 std::string Label(const benchmark::State& state) {
   return std::string(state.range(0) == 0 ? "defaults" : "every stage") +
-         (state.range(1) == 0 ? ", field potentials" : ", 90% zero gap");
+         (state.range(1) == 0 ? ", field potentials" : ", 90% zero gap") +
+         (state.range(2) == 0 ? "" : ", slow subnormals");
 }
 
 // Runs body over fresh copies of the channels each iteration and reports ns per sample.
@@ -104,11 +114,12 @@ void StepByStep(benchmark::State& state) {
 // Each channel alone through the sweep, whole.
 void SingleSweep(benchmark::State& state) {
   const SweepStages stages = SweepStages::FromChain(Chain(state.range(0)));
-  Measure(state, [&stages](const FilterIPP&, std::vector<std::vector<std::int16_t>>& channels) {
+  const SweepOptions options = Options(state.range(2));
+  Measure(state, [&](const FilterIPP&, std::vector<std::vector<std::int16_t>>& channels) {
     for (auto& x : channels) {
       SweepChannel sweep(static_cast<std::uint32_t>(x.size()));
       const SweepChunk chunk{&sweep, x.data(), x.data(), 0, sweep.remaining};
-      SweepChunks(stages, {&chunk, 1});
+      SweepChunks(stages, {&chunk, 1}, options);
     }
   });
 }
@@ -116,7 +127,8 @@ void SingleSweep(benchmark::State& state) {
 // Whole channels side by side in the vector lanes, one call.
 void Interleaved(benchmark::State& state) {
   const SweepStages stages = SweepStages::FromChain(Chain(state.range(0)));
-  Measure(state, [&stages](const FilterIPP&, std::vector<std::vector<std::int16_t>>& channels) {
+  const SweepOptions options = Options(state.range(2));
+  Measure(state, [&](const FilterIPP&, std::vector<std::vector<std::int16_t>>& channels) {
     std::vector<SweepChannel> sweeps;
     sweeps.reserve(channels.size());
     std::vector<SweepChunk> chunks;
@@ -124,13 +136,14 @@ void Interleaved(benchmark::State& state) {
       sweeps.emplace_back(static_cast<std::uint32_t>(x.size()));
       chunks.push_back({&sweeps.back(), x.data(), x.data(), 0, sweeps.back().remaining});
     }
-    SweepChunks(stages, chunks);
+    SweepChunks(stages, chunks, options);
   });
 }
 
 void InterleavedChunks(benchmark::State& state) {
   const SweepStages stages = SweepStages::FromChain(Chain(state.range(0)));
-  Measure(state, [&stages](const FilterIPP&, std::vector<std::vector<std::int16_t>>& channels) {
+  const SweepOptions options = Options(state.range(2));
+  Measure(state, [&](const FilterIPP&, std::vector<std::vector<std::int16_t>>& channels) {
     std::vector<SweepChannel> sweeps;
     for (auto& x : channels) sweeps.emplace_back(static_cast<std::uint32_t>(x.size()));
     for (bool more = true; more;) {
@@ -145,16 +158,21 @@ void InterleavedChunks(benchmark::State& state) {
         std::int16_t* x = channels[j].data() + start;
         chunks.push_back({&sweep, x, x, start, count});
       }
-      SweepChunks(stages, chunks);
+      SweepChunks(stages, chunks, options);
     }
   });
 }
 
 void Arguments(benchmark::internal::Benchmark* b) {
-  b->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+  b->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
-BENCHMARK(StepByStep)->Apply(Arguments);
+// The step-by-step path takes no options.
+void StepArguments(benchmark::internal::Benchmark* b) {
+  b->ArgsProduct({{0, 1}, {0, 1}, {0}})->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(StepByStep)->Apply(StepArguments);
 BENCHMARK(SingleSweep)->Apply(Arguments);
 BENCHMARK(Interleaved)->Apply(Arguments);
 BENCHMARK(InterleavedChunks)->Apply(Arguments);

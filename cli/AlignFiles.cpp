@@ -137,6 +137,7 @@ void Prepare(Converter& converter, const AlignRequest& request, int jobs, const 
   converter.SettingsChanged();
   converter.SetJobs(jobs);
   converter.SetStopRequest(stop.raised);
+  converter.SetSweepOptions(request.sweep);
   if (request.profile.records) {
     converter.SetRecord(RecordRequest{"kdr-align", request.profile});
   }
@@ -147,6 +148,7 @@ FileOutcome AlignOne(Converter& converter, const AlignRequest& request, const Fi
                      TerminalFeedback& feedback, const StopRequest& stop) {
   const auto stopped = [&] { return stop.raised != nullptr && stop.raised->load(); };
   feedback.SetFile(plan.input);
+  feedback.SetVerbose(request.verbose);
   converter.ResetFileState();
   FileOutcome outcome = FileOutcome::Failed;
   if (!plan.repeatOf.empty()) {

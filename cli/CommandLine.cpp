@@ -156,6 +156,16 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
       ->check(CLI::Range(1, 256))
       ->option_text("N");
   app.add_flag("-q,--quiet", request.quiet, "no progress display");
+  app.add_flag("--verbose", request.verbose,
+               "after each file, a line on standard error with the samples that went each way through the "
+               "sweep (vector, fade, skip, run) and the zero gaps that took each way");
+  std::string subnormals = "measure";
+  app.add_option("--subnormals", subnormals,
+                 "how zero gaps are taken once their filter states near subnormal numbers: measure (the default) "
+                 "times this processor once; fast keeps them in the vector kernel; slow steps them in scalar "
+                 "arithmetic, as on processors that are slow with subnormal numbers. The output is the same")
+      ->check(CLI::IsMember({"measure", "fast", "slow"}))
+      ->option_text("WAY");
   app.add_option("-j,--jobs", request.jobs,
                  "threads that align channels side by side, 1 to 1024 (default: one per core)")
       ->check(CLI::Range(1, 1024))
@@ -223,6 +233,9 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
     ListPresets(out);
     return {std::nullopt, kExitSuccess};
   }
+  request.sweep.subnormals = subnormals == "fast"   ? SubnormalChoice::Fast
+                             : subnormals == "slow" ? SubnormalChoice::Slow
+                                                    : SubnormalChoice::Measured;
   std::string error;
   const struct {
     const std::string& text;

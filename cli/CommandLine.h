@@ -12,6 +12,7 @@
 #include "cli/OptionValues.h"
 #include "convert/TriggerScan.h"
 #include "convert/TriggeredAverage.h"
+#include "filters/sweep/SweepModes.h"
 
 namespace zentrel::cli {
 
@@ -43,6 +44,10 @@ struct AlignRequest {
   // Files converted at once, each with its messages kept together.
   int parallelFiles = 1;
   bool quiet = false;
+  // --verbose: the sweep's counts per mode after each file.
+  bool verbose = false;
+  // --subnormals: the way zero gaps go (the same bytes every way).
+  SweepOptions sweep;
   // Threads that align channels side by side; 0 means one per core.
   int jobs = 0;
   // The FILE arguments followed by the paths of the --files-from list.

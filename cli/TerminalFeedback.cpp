@@ -2,6 +2,7 @@
 #include "cli/TerminalFeedback.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace zentrel::cli {
 
@@ -42,6 +43,26 @@ void TerminalFeedback::ShowMessage(const std::string& text) {
 
 void TerminalFeedback::ShowOpenFailure(const std::string& text, const std::string& reason) {
   ShowMessage(reason.empty() ? text : text + " (" + reason + ")");
+}
+
+std::string SweepReportText(const SweepCounts& counts) {
+  const auto number = [](std::uint64_t n) { return std::to_string(n); };
+  const auto samples = [&](SweepMode mode) { return number(counts.Samples(mode)); };
+  const auto entered = [&](SweepMode mode, const char* one, const char* many) {
+    const std::uint64_t n = counts.Entered(mode);
+    return number(n) + " " + (n == 1 ? one : many);
+  };
+  std::uint64_t total = 0;
+  for (const std::uint64_t n : counts.samples) total += n;
+  return "sweep: " + number(total) + " samples; vector " + samples(SweepMode::Vector) + "; fade " +
+         samples(SweepMode::Fade) + " (" + entered(SweepMode::Fade, "gap", "gaps") + ", " +
+         number(counts.fadesWorkedOut) + " worked out in full); skip " + samples(SweepMode::Skip) + " (" +
+         entered(SweepMode::Skip, "gap", "gaps") + "); run " + samples(SweepMode::Run) + " (" +
+         entered(SweepMode::Run, "run", "runs") + ")";
+}
+
+void TerminalFeedback::ReportSweep(const SweepCounts& counts) {
+  if (verbose_) ShowMessage(SweepReportText(counts));
 }
 
 void TerminalFeedback::SetStatus(const std::string& text) {

@@ -8,6 +8,7 @@
 
 #include "filters/FilterSettings.h"
 #include "filters/MessageSink.h"
+#include "filters/sweep/SweepModes.h"
 
 namespace zentrel {
 
@@ -38,6 +39,10 @@ class ConversionFeedback : public MessageSink {
     (void)settings;
     return true;
   }
+  // Once the sweep has aligned the file's channels: the samples that went each
+  // way through it, summed over the channels. Only the command line's --verbose
+  // shows them.
+  virtual void ReportSweep(const SweepCounts& counts) { (void)counts; }
 };
 
 // Holds the busy cursor for its own lifetime.

@@ -38,6 +38,8 @@ class WarningLog : public ConversionFeedback {
   void BeginBusy() override { feedback_.BeginBusy(); }
   void EndBusy() override { feedback_.EndBusy(); }
   bool ReadFrequencies(FilterSettings& settings) override { return feedback_.ReadFrequencies(settings); }
+  // Not a warning of the record.
+  void ReportSweep(const SweepCounts& counts) override { feedback_.ReportSweep(counts); }
 
   std::vector<std::string> messages;
 

@@ -14,6 +14,7 @@
 #include "datafile/HeaderSet.h"
 #include "filters/FilterIPP.h"
 #include "filters/FilterSettings.h"
+#include "filters/sweep/SweepModes.h"
 
 namespace zentrel {
 
@@ -50,6 +51,7 @@ struct ConversionRequest {
   const std::atomic<bool>* stop = nullptr;
   const RecordRequest* record = nullptr;  // none: no record
   const std::vector<std::string>& fileWarnings;
+  SweepOptions sweep{};  // how the streaming engine's sweep takes zero gaps
 
   bool StopRequested() const { return stop != nullptr && stop->load(std::memory_order_relaxed); }
 };

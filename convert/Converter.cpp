@@ -16,7 +16,7 @@ int Converter::ConvertFile(bool batch) {
   ConversionRequest request{inputPath_,   outputPath_, headers_,     state_,        settings_,
                             chain_,       filterChainConfigured_,    feedback_,     engine_,
                             jobs_,        windowBytes_, memoryLimit_, outputLimit_, stop_,
-                            record_ ? &*record_ : nullptr,            fileWarnings_};
+                            record_ ? &*record_ : nullptr,            fileWarnings_, sweepOptions_};
   ConversionJob job(request);
   return job.Run(batch);
 }

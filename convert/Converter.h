@@ -96,6 +96,9 @@ class Converter {
   // would be larger, or not fit the space left on its disk, is refused with the
   // disk-full message before its blocks are written. Starts unlimited.
   void SetOutputLimit(std::uint64_t bytes) { outputLimit_ = bytes; }
+  // How the sweep takes zero gaps (the same bits every way); the defaults measure
+  // the processor.
+  void SetSweepOptions(const SweepOptions& options) { sweepOptions_ = options; }
 
   // A flag a front end raises to stop a running conversion (the command line on
   // SIGINT, SIGTERM or SIGHUP); null for none. The conversion looks at it at its
@@ -127,6 +130,7 @@ class Converter {
   std::optional<RecordRequest> record_;
   std::vector<std::string> fileWarnings_;
   std::optional<std::vector<std::int32_t>> channelChoice_;
+  SweepOptions sweepOptions_;
   std::uint64_t memoryLimit_;
   std::uint64_t outputLimit_ = UINT64_MAX;
   const std::atomic<bool>* stop_ = nullptr;

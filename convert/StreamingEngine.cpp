@@ -212,6 +212,7 @@ int StreamingEngine::Run() {
   setup.blockSize = static_cast<std::uint32_t>(largest);
   setup.copiedOffset = job_.FirstBlockPosition();
   setup.stages = SweepStages::FromChain(request_.chain);
+  setup.sweepOptions = request_.sweep;
   const int jobs = request_.jobs > 0 ? request_.jobs : static_cast<int>(std::thread::hardware_concurrency());
   setup.jobs = std::max(jobs, 1);
   setup.stop = request_.stop;
@@ -266,6 +267,7 @@ int StreamingEngine::Run() {
     return -1;
   }
   progress.Report(1, 1, feedback_);
+  feedback_.ReportSweep(pass.SweepModeCounts());
 
   // The tables as the step-by-step passes leave them.
   state_.largestBlock = largest;

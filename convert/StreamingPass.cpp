@@ -206,7 +206,7 @@ std::uint64_t StreamingPass::RunGroup(std::size_t g, const Window& window, LaneB
       chunkChannel[count] = j;
       ++count;
     }
-    if (!SweepChunks(setup_.stages, std::span<const SweepChunk>(chunks.data(), count))) {
+    if (!SweepChunks(setup_.stages, std::span<const SweepChunk>(chunks.data(), count), setup_.sweepOptions)) {
       Fail(Outcome::SweepRefused);
       return done;
     }

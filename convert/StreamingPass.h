@@ -50,6 +50,7 @@ class StreamingPass {
     std::uint64_t copiedOffset = 0;
     std::vector<Channel> channels;  // in the order of the slow channel headers
     SweepStages stages;  // of the configured chain
+    SweepOptions sweepOptions;
     int jobs = 1;  // worker threads
     // Raised by the front end to stop the pass at the next window or chunk.
     const std::atomic<bool>* stop = nullptr;
@@ -70,6 +71,12 @@ class StreamingPass {
   Outcome Run(const std::function<void(std::uint64_t done, std::uint64_t total)>& progress);
 
   const std::vector<Channel>& Channels() const { return setup_.channels; }
+  // The samples of every channel that went each way through the sweep.
+  SweepCounts SweepModeCounts() const {
+    SweepCounts counts;
+    for (const SweepChannel& sweep : sweeps_) counts += sweep.counts;
+    return counts;
+  }
 
   // Samples per channel per alignment call. A chunk's blocks, 256 KiB, are written
   // in one call, gathered from the samples and their blocks' headers: the system's
