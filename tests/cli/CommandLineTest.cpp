@@ -112,12 +112,39 @@ TEST(CommandLine, PathsOfEveryFormAreFiles) {
   EXPECT_EQ(out.outcome.request->output, std::optional<std::string>("/out/x.kdr"));
 }
 
+// --subnormals chooses the way of zero gaps (measured by default); --verbose asks
+// for the sweep's counts.
+TEST(CommandLine, SubnormalsAndVerboseReachTheRequest) {
+  const struct {
+    std::vector<std::string> args;
+    SubnormalChoice subnormals;
+    bool verbose;
+  } cases[] = {
+      {{"a.kdr"}, SubnormalChoice::Measured, false},
+      {{"--subnormals", "measure", "a.kdr"}, SubnormalChoice::Measured, false},
+      {{"--subnormals", "fast", "--verbose", "a.kdr"}, SubnormalChoice::Fast, true},
+      {{"--subnormals=slow", "a.kdr"}, SubnormalChoice::Slow, false},
+  };
+  for (const auto& c : cases) {
+    const Parsed p = Parse(c.args);
+    ASSERT_TRUE(p.outcome.request.has_value()) << p.err;
+    EXPECT_EQ(p.outcome.request->sweep.subnormals, c.subnormals) << c.args[0];
+    EXPECT_EQ(p.outcome.request->verbose, c.verbose) << c.args[0];
+    EXPECT_FALSE(p.outcome.request->sweep.workOutFades);
+  }
+  const Parsed bad = Parse({"--subnormals", "quick", "a.kdr"});
+  EXPECT_FALSE(bad.outcome.request.has_value());
+  EXPECT_EQ(bad.outcome.exitCode, 2);
+  EXPECT_NE(bad.err.find("--subnormals"), std::string::npos) << bad.err;
+}
+
 TEST(CommandLine, HelpVersionAndPresetsEndWithSuccess) {
   const Parsed help = Parse({"--help"});
   EXPECT_FALSE(help.outcome.request.has_value());
   EXPECT_EQ(help.outcome.exitCode, 0);
   for (const char* option : {"--preset", "--highpass", "--lowpass", "--separator", "--headstage", "--breakout",
-                             "--channels", "--output", "--quiet", "--list-presets", "--version"}) {
+                             "--channels", "--output", "--quiet", "--verbose", "--subnormals", "--list-presets",
+                             "--version"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
 

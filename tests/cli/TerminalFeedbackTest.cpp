@@ -77,5 +77,32 @@ TEST(TerminalFeedback, PositionsOutsideTheBarShowAsItsEnds) {
   EXPECT_NE(shown.find("  1% Writing channel 1..."), std::string::npos) << shown;
 }
 
+// --verbose: the sweep's counts as one message of the file, in the modes' order,
+// with singular and plural; without --verbose nothing.
+TEST(TerminalFeedback, SweepCountsShowOnlyWhenVerbose) {
+  SweepCounts counts;
+  counts.Samples(SweepMode::Vector) = 1000;
+  counts.Samples(SweepMode::Fade) = 200;
+  counts.Entered(SweepMode::Fade) = 1;
+  counts.fadesWorkedOut = 1;
+  counts.Samples(SweepMode::Skip) = 30;
+  counts.Entered(SweepMode::Skip) = 2;
+  counts.Samples(SweepMode::Run) = 4;
+  counts.Entered(SweepMode::Run) = 1;
+  const auto report = [&](bool verbose) {
+    return Shown(false, [&](TerminalFeedback& f) {
+      f.SetFile("a.kdr");
+      f.SetVerbose(verbose);
+      f.ReportSweep(counts);
+    });
+  };
+  EXPECT_EQ(report(true),
+            "a.kdr: sweep: 1234 samples; vector 1000; fade 200 (1 gap, 1 worked out in full); skip 30 (2 gaps); "
+            "run 4 (1 run)\n");
+  EXPECT_EQ(report(false), "");
+  EXPECT_EQ(SweepReportText(SweepCounts{}),
+            "sweep: 0 samples; vector 0; fade 0 (0 gaps, 0 worked out in full); skip 0 (0 gaps); run 0 (0 runs)");
+}
+
 }  // namespace
 }  // namespace zentrel::cli
