@@ -849,6 +849,56 @@ TEST(SweepChunks, ChannelsFedInChunksSideBySideEqualTheStepByStepPath) {
   });
 }
 
+// Each channel counts the samples that went each way: they add up to its length,
+// and the ways are the ones its chain and the options lead to. The default chain
+// fades its gaps on either path; an AC headstage keeps them from fading, so they
+// stay in the kernel (or go to the run path where subnormal numbers are slow)
+// until they can be passed over; the every-stage chain at 100 Hz passes its gaps
+// over; the full work-out of the fades is counted.
+TEST(SweepModes, CountsSayWhichWayEachSampleWent) {
+  struct Case {
+    ChainCase chain;
+    SweepOptions options;
+    bool fade, skip, run, workedOut;
+  };
+  const auto ac = [](FilterSettings& s) { s.headstageCoupling = HeadstageCoupling::StandardAC; };
+  const Case cases[] = {
+      {{"defaults", [](FilterSettings&) {}}, {SubnormalChoice::Fast, false}, true, false, false, false},
+      {{"defaults", [](FilterSettings&) {}}, {SubnormalChoice::Slow, false}, true, false, false, false},
+      {{"defaults", [](FilterSettings&) {}}, {SubnormalChoice::Fast, true}, true, false, false, true},
+      {{"AC headstage", ac}, {SubnormalChoice::Fast, false}, false, true, false, false},
+      {{"AC headstage", ac}, {SubnormalChoice::Slow, false}, false, true, true, false},
+      {{"every stage at 100 Hz", EveryStageAt100Hz, 100}, {SubnormalChoice::Fast, false}, false, true, false, false},
+  };
+  for (const Case& c : cases) {
+    const FilterIPP chain = Configured(c.chain);
+    const double rate = static_cast<double>(c.chain.rate);
+    Samples x = FieldPotential(3000, 41, rate);
+    x.resize(x.size() + 60000, 0);
+    const Samples tail = FieldPotential(3000, 42, rate);
+    x.insert(x.end(), tail.begin(), tail.end());
+    const std::string what = c.chain.name + (c.options.subnormals == SubnormalChoice::Slow ? ", slow" : ", fast") +
+                             (c.options.workOutFades ? ", fades worked out" : "");
+    const auto n = static_cast<std::uint32_t>(x.size());
+    ReverseSweep sweep(chain, n, c.options);
+    Samples y(x.size(), 12345);
+    ASSERT_TRUE(sweep.Process(x.data(), y.data(), 0, n)) << what;
+    ExpectSame(y, StepByStep(chain, x), what);
+    const SweepCounts& counts = sweep.Counts();
+    std::uint64_t total = 0;
+    for (const std::uint64_t samples : counts.samples) total += samples;
+    EXPECT_EQ(total, n) << what;
+    EXPECT_GE(counts.Samples(SweepMode::Vector), 6000u) << what;
+    EXPECT_EQ(counts.Samples(SweepMode::Fade) > 0, c.fade) << what;
+    EXPECT_EQ(counts.Samples(SweepMode::Skip) > 0, c.skip) << what;
+    EXPECT_EQ(counts.Samples(SweepMode::Run) > 0, c.run) << what;
+    EXPECT_EQ(counts.fadesWorkedOut > 0, c.workedOut) << what;
+    for (const SweepMode mode : {SweepMode::Fade, SweepMode::Skip, SweepMode::Run}) {
+      EXPECT_EQ(counts.Entered(mode) > 0, counts.Samples(mode) > 0) << what << ", " << SweepModeName(mode);
+    }
+  }
+}
+
 TEST(SweepChunks, RefusesChunksOutOfOrder) {
   const FilterIPP chain = Configured({"defaults", [](FilterSettings&) {}});
   const SweepStages stages = SweepStages::FromChain(chain);

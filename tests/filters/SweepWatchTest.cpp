@@ -1,4 +1,4 @@
-// The kernel's check of a quiet lane's watched stage: an output below the lane's
+// The kernel's check of a fading lane's watched stage: an output below the lane's
 // floor in magnitude, or a NaN, must clear the lane's mark, exactly as comparing
 // each output in floating point would; the check compares the magnitudes' bits.
 #include <gtest/gtest.h>
