@@ -45,7 +45,7 @@ int SmallestExponent(const SweepStages& stages, SweepLaneView lane) {
   return smallest;
 }
 
-SweepCounts& CountsOf(SweepLaneState& s) { return s.job.channel->counts; }
+SweepCounts& CountsOf(SweepLaneState& s) { return s.counts; }
 
 void Change(SweepLaneState& s, LaneEvent event) {
   const SweepMode next = NextMode(s.mode, event);
@@ -184,6 +184,7 @@ void StartLaneJob(const SweepLaneContext& c, SweepLaneView lane, SweepLaneState&
   s.runFrom = s.pos;
   s.decaying = false;
   s.noFade = false;
+  s.counts = SweepCounts{};
   SweepChannel& channel = *job.channel;
   CopyLane(lane, LaneOf(channel.lane, 0), c.stages.count);
   if (job.atEnd) {
@@ -192,7 +193,7 @@ void StartLaneJob(const SweepLaneContext& c, SweepLaneView lane, SweepLaneState&
     s.mode = SweepMode::Vector;
     job.y[s.pos - 1] = StartSweep(c.stages, job.x[s.pos - 1], lane);
     --s.pos;
-    ++channel.counts.Samples(SweepMode::Vector);
+    ++s.counts.Samples(SweepMode::Vector);
     return;
   }
   // A gap of an earlier chunk goes on in its mode.
@@ -201,6 +202,7 @@ void StartLaneJob(const SweepLaneContext& c, SweepLaneView lane, SweepLaneState&
 
 void EndLaneJob(const SweepLaneContext& c, SweepLaneView lane, SweepLaneState& s) {
   CopyLane(LaneOf(s.job.channel->lane, 0), lane, c.stages.count);
+  s.job.channel->counts += s.counts;
   s.job.channel->remaining -= static_cast<std::uint32_t>(s.job.count);
   s.job = LaneJob{};
 }

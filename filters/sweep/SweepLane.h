@@ -65,6 +65,9 @@ struct SweepLaneState {
   int lastExponent = 0;
   // Fade: the lane's states at the start of the block, should its watch fail.
   SweepLanes<1> before;
+  // The job's samples per mode so far, handed to its channel with the states
+  // when the job is done (the channel's stay out of the cache meanwhile).
+  SweepCounts counts;
 };
 
 // What the lanes of one call share.
