@@ -35,15 +35,6 @@ DataBlockHeader ComposedChannel::Header(std::uint32_t b) const {
   return header;
 }
 
-DataBlockHeader ComposedChannel::FinalTemplate() const {
-  const std::uint32_t full = samples_ / blockSize_;
-  const std::uint32_t rest = samples_ % blockSize_;
-  DataBlockHeader header = template_;
-  header.setWords(static_cast<std::int16_t>(rest != 0 ? rest : blockSize_));
-  header.setTimestamp(template_.timestamp() + full * ticksPerBlock_);
-  return header;
-}
-
 std::uint64_t ComposedChannel::OffsetOf(std::uint32_t start) const {
   const std::uint32_t b = start / blockSize_;
   const std::uint32_t within = start % blockSize_;

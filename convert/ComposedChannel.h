@@ -26,8 +26,6 @@ class ComposedChannel {
   std::uint64_t Bytes() const;
   // The header of block b.
   DataBlockHeader Header(std::uint32_t b) const;
-  // The template as the one-channel-at-a-time writer leaves it after the channel.
-  DataBlockHeader FinalTemplate() const;
 
   // Output offset of the bytes Compose gives for a stretch starting at sample start.
   std::uint64_t OffsetOf(std::uint32_t start) const;

@@ -2,6 +2,8 @@
 // bookkeeping and checks, the chain, and the finished output.
 #include "convert/ConversionJob.h"
 
+#include <algorithm>
+#include <memory>
 #include <new>
 
 #include "convert/ConversionMessages.h"
@@ -9,7 +11,6 @@
 #include "convert/Converter.h"
 #include "convert/GatherRules.h"
 #include "convert/OutputGuard.h"
-#include "convert/ReferenceEngine.h"
 #include "convert/SlowRateRules.h"
 #include "convert/StreamingEngine.h"
 #include "datafile/HeaderSet.h"
@@ -19,20 +20,15 @@ namespace zentrel {
 
 namespace {
 
-constexpr std::size_t kPayloadBytes = 2 * static_cast<std::size_t>(kMaxBlockSamples);
-
 std::size_t Index(std::int32_t channel) { return static_cast<std::size_t>(channel); }
+
+// Bytes a pipe or a device is handed at a time from its temporary file.
+constexpr std::size_t kDeliveryBytes = std::size_t{1} << 20;
 
 }  // namespace
 
 ConversionJob::ConversionJob(ConversionRequest& request)
-    : request_(request),
-      state_(request.state),
-      log_(request.feedback),
-      feedback_(log_),
-      payload_(kPayloadBytes) {}
-
-ConversionJob::~ConversionJob() { ReleaseBuffers(); }
+    : request_(request), state_(request.state), log_(request.feedback), feedback_(log_) {}
 
 int ConversionJob::Run(bool batch) {
   if (request_.inputPath.empty()) {
@@ -42,29 +38,21 @@ int ConversionJob::Run(bool batch) {
   if (!OpenFiles() || !CopyHeaders() || !ValidateRates()) {
     return -1;
   }
-  // Devices and pipes cannot be filled in place; they take the reference engine.
   // Only a whole output, which gets a name of its own, has a record.
   recording_ = request_.record != nullptr && output_.IsWhole();
   if (request_.record != nullptr && !recording_) {
     feedback_.ShowMessage(text::FormatMessage(text::kNoRecordForStream, request_.outputPath.c_str()));
   }
-  const bool streaming = request_.engine == ConversionEngine::Streaming && output_.IsRegularFile();
-  ReferenceEngine reference(*this);
-  StreamingEngine streamingEngine(*this);
-  if (!(streaming ? streamingEngine.Scan() : reference.Scan())) {
+  const std::unique_ptr<ConversionEngine> engine =
+      request_.engine ? request_.engine(*this) : std::make_unique<StreamingEngine>(*this);
+  if (!engine->Scan()) {
     return -1;
   }
   ComputeExpectedLengths();
   if (!ReportBlockOrderProblem()) {
     return -1;
   }
-  if (!streaming && !input_.Seek(firstBlockPosition_)) {
-    Fail(text::kCantReadInput);
-    return -1;
-  }
   feedback_.SetProgress(kStartPercentage);
-  state_.nextTimestamp.fill(0);
-  state_.gatheredCount.fill(0);
   if (state_.maxSpan == 0) {
     Fail(text::kNoSamples);
     return -1;
@@ -73,16 +61,12 @@ int ConversionJob::Run(bool batch) {
     return -1;
   }
   int result = -1;
-  if (streaming) {
-    // The index, the windows and the chunk buffers come from the heap.
-    try {
-      result = streamingEngine.Run();
-    } catch (const std::bad_alloc&) {
-      Fail(text::kOutOfMemory3);
-      return -1;
-    }
-  } else {
-    result = reference.Run();
+  // The index, the windows and the chunk buffers come from the heap.
+  try {
+    result = engine->Run();
+  } catch (const std::bad_alloc&) {
+    Fail(text::kOutOfMemory3);
+    return -1;
   }
   if (result != 0 || !FinishOutput()) {
     return -1;
@@ -107,10 +91,58 @@ bool ConversionJob::OpenFiles() {
     feedback_.ShowOpenFailure(text::kCantOpenOutput, platform::LastErrorText());
     return false;
   }
+  if (!output_.IsRegularFile() && !StartSpool()) {
+    return false;
+  }
   if (!input_.Open(request_.inputPath)) {
     feedback_.ShowOpenFailure(text::kCantOpenInput, platform::LastErrorText());
     return false;
   }
+  return true;
+}
+
+bool ConversionJob::StartSpool() {
+  // A pipe or a device takes its bytes in order only, and the streaming engine
+  // writes each piece where it belongs as it is done: the output is put together
+  // in a temporary file first, then copied.
+  spoolFolder_ = platform::TemporaryFolder();
+  if (!spool_.CreateTemporary(spoolFolder_)) {
+    return Fail(text::FormatMessage(text::kCantMakeTemporary, spoolFolder_.c_str(), request_.outputPath.c_str(),
+                                    platform::LastErrorText().c_str(), platform::TemporaryFolderVariable()));
+  }
+  spooled_ = true;
+  return true;
+}
+
+bool ConversionJob::DeliverOutput(const std::function<void(std::uint64_t, std::uint64_t)>& progress) {
+  if (!spooled_) {
+    return true;
+  }
+  std::uint64_t total = 0;
+  if (!spool_.Flush() || !spool_.Size(total)) {
+    return Fail(CantWriteOutput());
+  }
+  // From here on a failed write is the output's own.
+  spooled_ = false;
+  std::vector<std::uint8_t> bytes(kDeliveryBytes);
+  for (std::uint64_t done = 0; done < total;) {
+    if (Stopped()) {
+      return false;
+    }
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kDeliveryBytes, total - done));
+    if (spool_.ReadAt(done, bytes.data(), n) != static_cast<std::int64_t>(n)) {
+      return Fail(text::FormatMessage(text::kCantReadTemporary, spoolFolder_.c_str(), request_.outputPath.c_str(),
+                                      platform::LastErrorText().c_str()));
+    }
+    if (!output_.Write(bytes.data(), n)) {
+      return Fail(CantWriteDestination());
+    }
+    done += n;
+    if (progress) {
+      progress(done, total);
+    }
+  }
+  spool_.Discard();
   return true;
 }
 
@@ -174,32 +206,6 @@ bool ConversionJob::ValidateRates() {
     }
   }
   return true;
-}
-
-ConversionJob::BlockRead ConversionJob::ReadBlock(DataBlockHeader& header, std::int32_t& samples) {
-  if (Stopped()) {
-    return BlockRead::Failed;
-  }
-  if (!ReadBlockHeader(input_, header)) {
-    if (input_.Failed()) {
-      Fail(text::kCantReadInput);
-      return BlockRead::Failed;
-    }
-    return BlockRead::End;
-  }
-  if (!ExamineBlock(header, samples)) {
-    return BlockRead::Failed;
-  }
-  const std::size_t bytes = 2 * static_cast<std::size_t>(samples);
-  if (bytes > 0 && input_.Read(payload_.data(), bytes) != bytes) {
-    if (input_.Failed()) {
-      Fail(text::kCantReadInput);
-      return BlockRead::Failed;
-    }
-    cutShort_ = true;
-    return BlockRead::End;
-  }
-  return BlockRead::Block;
 }
 
 bool ConversionJob::ExamineBlock(const DataBlockHeader& header, std::int32_t& samples) {
@@ -332,7 +338,7 @@ bool ConversionJob::FinishOutput() {
   }
   const std::string& outputPath = request_.outputPath;
   if (!output_.IsWhole()) {
-    return output_.Close() || Fail(CantWriteOutput());
+    return DeliverOutput(nullptr) && (output_.Close() || Fail(CantWriteDestination()));
   }
   SealedFile output;
   if (!(recording_ ? record_.SealHashing(output_, output) : output_.Seal(output))) {
@@ -359,22 +365,24 @@ bool ConversionJob::FinishOutput() {
 }
 
 bool ConversionJob::Write(const void* data, std::size_t n) {
-  if (n == 0 || output_.Write(data, n)) {
+  if (n == 0 || Output().Write(data, n)) {
     return true;
   }
   return Fail(CantWriteOutput());
 }
 
 std::string ConversionJob::CantWriteOutput() const {
-  const bool closedPipe = !output_.IsWhole() && platform::LastErrorWasClosedPipe();
-  return text::FormatMessage(closedPipe ? text::kCantWriteClosedPipe : text::kCantWriteOutput,
-                             request_.outputPath.c_str());
+  if (spooled_) {
+    return text::FormatMessage(text::kCantWriteTemporary, spoolFolder_.c_str(), request_.outputPath.c_str(),
+                               platform::TemporaryFolderVariable());
+  }
+  return CantWriteDestination();
 }
 
-void ConversionJob::ReleaseBuffers() {
-  for (auto& samples : state_.channelSamples) {
-    std::vector<std::int16_t>().swap(samples);
-  }
+std::string ConversionJob::CantWriteDestination() const {
+  const bool closedPipe = !output_.IsRegularFile() && platform::LastErrorWasClosedPipe();
+  return text::FormatMessage(closedPipe ? text::kCantWriteClosedPipe : text::kCantWriteOutput,
+                             request_.outputPath.c_str());
 }
 
 }  // namespace zentrel

@@ -1,14 +1,18 @@
 // One run of the conversion of a loaded file, handed its request by the converter:
-// creates the output, copies the headers, checks the slow rate, has an engine scan
-// the blocks for each channel's length, checks what the scan found, configures the
-// chain, has the engine gather and align, and finishes the output and its record.
-// The two engines (ReferenceEngine, StreamingEngine) share the job's files, its
-// block reading and checks and its scan bookkeeping. Both files are closed and
-// every channel buffer released when the job ends, whatever the result.
+// creates the output, copies the headers, checks the slow rate, has its engine
+// (ConversionEngine) scan the blocks for each channel's length, checks what the
+// scan found, configures the chain, has the engine gather and align, and finishes
+// the output and its record. An engine works on the job's files, its checks of
+// each block and its scan bookkeeping. An output that cannot be filled in place
+// (a pipe, a device) is written into a temporary file in the temporary folder,
+// which is then copied to it in order. Both files are closed, the temporary is
+// gone and every channel buffer is released when the job ends, whatever the
+// result.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,37 +57,39 @@ class ConversionJob {
   static constexpr int kStartPercentage = 2;
 
   explicit ConversionJob(ConversionRequest& request);
-  ~ConversionJob();
   ConversionJob(const ConversionJob&) = delete;
   ConversionJob& operator=(const ConversionJob&) = delete;
 
   // 0, or -1 after a message (no message for an empty input path).
   int Run(bool batch);
 
-  // What the engines share.
-  enum class BlockRead { Block, End, Failed };
+  // What an engine works with.
   ConversionRequest& Request() { return request_; }
   ConversionState& State() { return state_; }
   ConversionFeedback& Feedback() { return feedback_; }
   InputFile& Input() { return input_; }
-  OutputFile& Output() { return output_; }
+  // What the engine writes: the output, or the temporary file that stands in for
+  // a pipe or a device until DeliverOutput.
+  OutputFile& Output() { return spooled_ ? spool_ : output_; }
   // Where the first data block starts, after the headers.
   std::uint64_t FirstBlockPosition() const { return firstBlockPosition_; }
   // Shows message; false, for returning at once.
   bool Fail(const std::string& message);
   // The front end asked the run to stop; it then ends without a message.
   bool Stopped() const { return request_.StopRequested(); }
-  // The message for an output that cannot be written, just after the failed write
-  // (a pipe whose reader has gone is said to be one).
+  // The message for an Output() that cannot be written or has no room, just after
+  // the failed write (a pipe whose reader has gone is said to be one).
   std::string CantWriteOutput() const;
-  // Appends to the output; false after the message when it cannot.
+  // Appends to Output(); false after the message when it cannot.
   bool Write(const void* data, std::size_t n);
-  // Reads the next block header and its payload (Payload()), refusing blocks the
-  // tables cannot hold. A payload cut short by the end of the file ends the block
-  // sequence like a short header.
-  BlockRead ReadBlock(DataBlockHeader& header, std::int32_t& samples);
-  const std::uint8_t* Payload() const { return payload_.data(); }
-  // Checks a block header as both scans and the gather pass read it; samples gets
+  // Whether Output() is a temporary file that stands in for a pipe or a device.
+  bool Spooled() const { return spooled_; }
+  // Copies the temporary file of a pipe or a device to it in order, a megabyte at
+  // a time, calling progress(done, total) in bytes after each; nothing for other
+  // outputs, or once it is done. False after the message (none when the run was
+  // asked to stop).
+  bool DeliverOutput(const std::function<void(std::uint64_t done, std::uint64_t total)>& progress);
+  // Checks a block header as every walk over the blocks reads it; samples gets
   // its payload's sample count. False after the message for a block it refuses.
   bool ExamineBlock(const DataBlockHeader& header, std::int32_t& samples);
   // The scan pass's bookkeeping: BeginScan, then ScanBlock for every block, then
@@ -99,10 +105,14 @@ class ConversionJob {
   // Feeds the input's first bytes (before the blocks) to the input hash.
   bool StartInputHash() { return record_.StartInputHash(input_, firstBlockPosition_); }
   ContentHash& InputHash() { return record_.InputHash(); }
-  void ReleaseBuffers();
 
  private:
   bool OpenFiles();
+  // For an output that is not a regular file: the temporary file the engine
+  // writes instead. False after the message.
+  bool StartSpool();
+  // The message for the output itself that cannot be written.
+  std::string CantWriteDestination() const;
   bool CopyHeaders();
   bool ValidateRates();
   void ComputeExpectedLengths();
@@ -119,7 +129,9 @@ class ConversionJob {
   ConversionFeedback& feedback_;
   InputFile input_;
   OutputFile output_;
-  std::vector<std::uint8_t> payload_;
+  OutputFile spool_;
+  bool spooled_ = false;  // the engine writes into spool_
+  std::string spoolFolder_;
   std::uint64_t firstBlockPosition_ = 0;
   bool cutShort_ = false;
   // Channel numbers carried by a slow channel header of this file.

@@ -51,6 +51,14 @@ inline constexpr const char* kNoRecordForStream =
     "the output %s is not a file of its own (a pipe, a device or a descriptor): no record is written for it.";
 inline constexpr const char* kCantWriteClosedPipe =
     "Error: can't write the output file %s (the pipe was closed at its other end) - can't continue!";
+// An output that is a pipe or a device is written into a temporary file first.
+inline constexpr const char* kCantMakeTemporary =
+    "Error: can't make a temporary file in %s for the output %s (%s) - set %s to a folder you may write into!";
+inline constexpr const char* kCantWriteTemporary =
+    "Error: can't write the temporary file in %s for the output %s (is the disk full?) - set %s to a folder with "
+    "room for the whole output!";
+inline constexpr const char* kCantReadTemporary =
+    "Error: can't read back the temporary file in %s for the output %s (%s) - can't continue!";
 inline constexpr const char* kCantReadInput = "Error: can't read the KDR file - can't continue!";
 inline constexpr const char* kNegativeBlockCounts =
     "Error: a data block with a negative waveform or word count - can't continue!";

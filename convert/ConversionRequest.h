@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/ConversionEngine.h"
 #include "convert/ConversionFeedback.h"
 #include "convert/ConversionState.h"
 #include "convert/SettingsProfile.h"
@@ -17,15 +18,6 @@
 #include "filters/sweep/SweepModes.h"
 
 namespace zentrel {
-
-// How a conversion does its work. Streaming: one scan pass that indexes the blocks,
-// then a backward pass over the file in large windows that copies the passed-through
-// blocks and aligns every channel in parallel, several per core, in bounded memory.
-// Reference: the step-by-step passes (all channels gathered in memory, then aligned
-// one by one through two work arrays); the streaming engine must give the same
-// bytes, messages and status texts, and uses it itself for outputs it cannot fill
-// in place (devices and pipes).
-enum class ConversionEngine { Streaming, Reference };
 
 // Asks each successful conversion for its record beside the output (see
 // ConversionRecord.h): the front end's name and the profile its settings came from.
@@ -43,10 +35,9 @@ struct ConversionRequest {
   FilterIPP& chain;
   bool& chainConfigured;  // the chain matches the settings; the run keeps it so
   ConversionFeedback& feedback;
-  ConversionEngine engine = ConversionEngine::Streaming;
+  EngineMaker engine;  // empty: the streaming engine
   int jobs = 0;  // 0: one per core
   std::uint64_t windowBytes = 0;
-  std::uint64_t memoryLimit = UINT64_MAX;
   std::uint64_t outputLimit = UINT64_MAX;
   const std::atomic<bool>* stop = nullptr;
   const RecordRequest* record = nullptr;  // none: no record

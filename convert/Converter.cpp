@@ -13,10 +13,10 @@ int Converter::ConvertFile(bool batch) {
     return -1;
   }
   outputPath_ = outputOverride_ ? *outputOverride_ : AlignedPathFor(inputPath_);
-  ConversionRequest request{inputPath_,   outputPath_, headers_,     state_,        settings_,
-                            chain_,       filterChainConfigured_,    feedback_,     engine_,
-                            jobs_,        windowBytes_, memoryLimit_, outputLimit_, stop_,
-                            record_ ? &*record_ : nullptr,            fileWarnings_, sweepOptions_};
+  ConversionRequest request{inputPath_, outputPath_,  headers_,     state_, settings_,
+                            chain_,     filterChainConfigured_,    feedback_, engine_,
+                            jobs_,      windowBytes_, outputLimit_, stop_,  record_ ? &*record_ : nullptr,
+                            fileWarnings_, sweepOptions_};
   ConversionJob job(request);
   return job.Run(batch);
 }

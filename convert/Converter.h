@@ -78,8 +78,9 @@ class Converter {
   void SetChannelChoice(std::optional<std::vector<std::int32_t>> channels) { channelChoice_ = std::move(channels); }
   const std::optional<std::vector<std::int32_t>>& ChannelChoice() const { return channelChoice_; }
 
-  void SetEngine(ConversionEngine engine) { engine_ = engine; }
-  ConversionEngine Engine() const { return engine_; }
+  // The engine the conversions use instead of the streaming engine (a test's
+  // reference); empty for the streaming engine.
+  void SetEngine(EngineMaker engine) { engine_ = std::move(engine); }
   // Threads that align channels side by side; 0 (the default) means one per core.
   void SetJobs(int jobs) { jobs_ = jobs < 0 ? 0 : jobs; }
   int Jobs() const { return jobs_; }
@@ -87,9 +88,10 @@ class Converter {
   void SetWindowBytes(std::uint64_t bytes) { windowBytes_ = std::clamp<std::uint64_t>(bytes, 1, std::uint64_t{1} << 30); }
   std::uint64_t WindowBytes() const { return windowBytes_; }
 
-  // The most bytes one conversion may take for its channel buffers and work arrays;
-  // a file that needs more is refused with "Error: out of memory (3)" before any
-  // is allocated. Starts as the machine's memory (RAM and swap).
+  // The most bytes that a whole channel held in memory may take with its work
+  // arrays (the window's preview of a channel); one that needs more is refused
+  // with "Error: out of memory (3)" before any is allocated. Starts as the
+  // machine's memory (RAM and swap).
   void SetMemoryLimit(std::uint64_t bytes) { memoryLimit_ = bytes; }
   std::uint64_t MemoryLimit() const { return memoryLimit_; }
   // The largest output file the streaming engine may write; a file whose output
@@ -121,7 +123,7 @@ class Converter {
   FilterSettings settings_;
   FilterIPP chain_;
   bool filterChainConfigured_ = false;
-  ConversionEngine engine_ = ConversionEngine::Streaming;
+  EngineMaker engine_;
   int jobs_ = 0;
   std::uint64_t windowBytes_ = std::uint64_t{8} << 20;
   std::string inputPath_;

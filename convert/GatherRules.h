@@ -2,8 +2,9 @@
 // one run of samples: the first block with samples starts the channel (no zeros
 // in front of it), a later block goes after the previous one's end with whole
 // samples of zeros for the time between them, and a block that starts before the
-// previous one ends is refused. Both engines, their scans and the preview gather
-// by these rules alone; they differ only in where the samples go.
+// previous one ends is refused. The engine's scan and backward pass, the tests'
+// step-by-step reference and the preview gather by these rules alone; they differ
+// only in where the samples go.
 #pragma once
 
 #include <cstdint>

@@ -72,7 +72,7 @@ bool RunRecord::Seal(const ConversionRequest& request, const ConversionState& st
     message = text::FormatMessage(kCantWriteRecord, recordPath.c_str(), why.c_str());
     return false;
   };
-  // The reference engine's scan reads through the stream: its input is hashed here.
+  // What the scan did not feed to the input hash (all of it, when it fed none).
   if (!CompleteHash(request.inputPath, inputHash_)) return fail("the input could not be read again");
   if (!outputHash_.done) return fail("the output could not be read back");
 

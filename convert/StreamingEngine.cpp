@@ -1,31 +1,22 @@
 // The streaming engine: the scan that indexes the block sequence in windows, and
 // the backward pass with its own progress.
+#include "convert/StreamingEngine.h"
+
 #include <algorithm>
-#include <limits>
 #include <new>
 #include <thread>
 
-#include "convert/StreamingEngine.h"
+#include "convert/BlockWalk.h"
 #include "convert/ConversionMessages.h"
 #include "convert/StreamingProgress.h"
 #include "convert/StreamingPass.h"
-#include "datafile/BlockScanner.h"
 #include "filters/sweep/SweepStages.h"
-#include "platform/Platform.h"
 
 namespace zentrel {
 
 namespace {
 
 std::size_t Index(std::int32_t channel) { return static_cast<std::size_t>(channel); }
-
-// The gather pass's read percentage after bytesRead of length bytes.
-int ReadPercentage(std::uint64_t bytesRead, std::uint64_t length) {
-  const double percentage = static_cast<double>(static_cast<float>(bytesRead)) * 100 /
-                            static_cast<double>(static_cast<float>(length));
-  // Only a file that grew while it was read can pass 100.
-  return static_cast<int>(std::min(percentage, 100.0));
-}
 
 }  // namespace
 
@@ -46,38 +37,14 @@ bool StreamingEngine::Scan() {
   std::vector<GatherCursor> cursor(slots);
   largestOfSlot_.assign(slots, 0);
   const auto ticks = static_cast<std::uint32_t>(state_.ticksPerSample);
-  const std::uint64_t length = job_.Input().Length();
   std::uint64_t copied = 0;
   std::uint64_t end = job_.FirstBlockPosition();
-  int lastPercentage = -1;
 
-  BlockScanner scanner(job_.Input(), job_.FirstBlockPosition());
-  if (!scanner.Ready()) {
-    return job_.Fail(text::kOutOfMemory3);
-  }
-  if (job_.Recording()) {
-    // The record's input hash costs no read of its own: the scan reads every byte
-    // after the headers in order.
-    if (!job_.StartInputHash()) return job_.Fail(text::kCantReadInput);
-    scanner.SetHash(&job_.InputHash());
-  }
+  BlockWalk walk(job_, BlockWalk::Payloads::Skipped);
+  if (!walk.Start(job_.Recording())) return false;
   try {
-    DataBlockHeader header;
-    std::uint64_t offset = 0;
-    std::int32_t samples = 0;
-    for (;;) {
-      if (job_.Stopped()) return false;
-      BlockScanner::Step step = scanner.NextHeader(header, offset);
-      if (step == BlockScanner::Step::Failed) return job_.Fail(text::kCantReadInput);
-      if (step == BlockScanner::Step::End) break;
-      if (!job_.ExamineBlock(header, samples)) return false;
+    const bool walked = walk.Walk([&](const DataBlockHeader& header, std::uint64_t offset, std::int32_t samples) {
       const std::uint64_t size = DataBlockHeader::kSize + 2 * static_cast<std::uint64_t>(samples);
-      step = scanner.SkipPayload(static_cast<std::size_t>(size - DataBlockHeader::kSize));
-      if (step == BlockScanner::Step::Failed) return job_.Fail(text::kCantReadInput);
-      if (step == BlockScanner::Step::End) {
-        job_.MarkCutShort();
-        break;
-      }
       // A window ends before the block that would take it past the window size, so
       // that none is larger (unless one block is): the windows' memory is asked
       // for in 2 MiB pages, and a window a block longer than 8 MiB takes a fifth.
@@ -102,12 +69,9 @@ bool StreamingEngine::Scan() {
         copied += size;
       }
       end = offset + size;
-      const int percentage = length == 0 ? lastPercentage : ReadPercentage(end - job_.FirstBlockPosition(), length);
-      if (percentage > lastPercentage) {
-        index.readPoints.push_back({end, percentage});
-        lastPercentage = percentage;
-      }
-    }
+      return true;
+    });
+    if (!walked) return false;
     index.end = end;
     index.copiedBefore.push_back(copied);
     index.cursors.insert(index.cursors.end(), cursor.begin(), cursor.end());
@@ -118,10 +82,11 @@ bool StreamingEngine::Scan() {
   return true;
 }
 
-int StreamingEngine::FindSpanProblem(std::int32_t& channel, std::uint64_t& blockStart) {
+int StreamingEngine::FindSpanProblem(std::int32_t& channel) {
   const WindowIndex& index = index_;
   const std::size_t last = index.WindowCount();
   bool found = false;
+  std::uint64_t blockStart = 0;
   WindowBlocks blocks;
   std::vector<std::uint8_t> bytes;
   for (std::size_t slot = 0; slot < index.channels.size(); ++slot) {
@@ -156,7 +121,6 @@ int StreamingEngine::FindSpanProblem(std::int32_t& channel, std::uint64_t& block
 
 int StreamingEngine::Run() {
   feedback_.SetStatus(text::kAllocatingBuffers);
-  job_.ReleaseBuffers();
   WindowIndex& index = index_;
   // The blocks of channels found to have no samples after all are copied too.
   for (std::size_t slot = 0; slot < index.channels.size(); ++slot) {
@@ -166,7 +130,7 @@ int StreamingEngine::Run() {
     }
   }
   if (!job_.Output().Flush()) {
-    job_.Fail(text::FormatMessage(text::kCantWriteOutput, request_.outputPath.c_str()));
+    job_.Fail(job_.CantWriteOutput());
     return -1;
   }
 
@@ -178,8 +142,7 @@ int StreamingEngine::Run() {
       static_cast<std::uint32_t>(state_.ticksPerSample) * static_cast<std::uint32_t>(largest);
 
   std::int32_t spanChannel = -1;
-  std::uint64_t spanBlock = 0;
-  const int spanProblem = FindSpanProblem(spanChannel, spanBlock);
+  const int spanProblem = FindSpanProblem(spanChannel);
   if (spanProblem < 0) {
     return -1;
   }
@@ -189,6 +152,7 @@ int StreamingEngine::Run() {
   std::vector<std::int32_t> userChannels;
   std::array<bool, ConversionState::kChannels> listed{};
   std::uint64_t offset = job_.FirstBlockPosition() + index.copiedBefore.back();
+  std::uint64_t aligned = 0;
   const std::size_t last = index.WindowCount();
   for (const SlowChannelHeader& header : request_.headers.slowHeaders) {
     const std::int32_t c = header.channel();
@@ -200,6 +164,7 @@ int StreamingEngine::Run() {
     const ComposedChannel layout(job_.FirstWithSamples(Index(c)), offset, n, static_cast<std::uint32_t>(largest),
                                  ticksPerBlock);
     offset += layout.Bytes();
+    aligned += n;
     setup.channels.push_back({slot, layout});
     userChannels.push_back(c + 1);
   }
@@ -227,15 +192,14 @@ int StreamingEngine::Run() {
     return -1;
   }
 
+  // The work: every aligned sample, and for a pipe or a device the copy of the
+  // output from its temporary file, each byte half a sample's share.
+  const std::uint64_t delivered = job_.Spooled() ? offset / 2 : 0;
+  const std::uint64_t work = aligned + delivered;
+  StreamingProgress progress(userChannels, ConversionJob::kStartPercentage);
   if (spanProblem > 0) {
-    // As the gather pass: the percentages of the blocks before the one that
-    // overflows, then the message (the output is discarded).
-    std::vector<int> percentages;
-    for (const ReadPoint& point : index.readPoints) {
-      if (point.blockEnd > spanBlock) break;
-      percentages.push_back(point.percentage);
-    }
-    StreamingProgress(userChannels, ConversionJob::kStartPercentage).ShowReading(percentages, feedback_);
+    // Found before any block is read back: the run ends with nothing aligned.
+    progress.Report(0, work, feedback_);
     job_.Fail(text::FormatMessage(text::kMoreThanSpan, spanChannel + 1));
     return -1;
   }
@@ -244,44 +208,33 @@ int StreamingEngine::Run() {
   // span is reported first, as the gather pass would.)
   if (offset > request_.outputLimit ||
       offset - job_.FirstBlockPosition() > job_.Output().SpaceAvailable()) {
-    job_.Fail(text::FormatMessage(text::kCantWriteOutput, request_.outputPath.c_str()));
+    job_.Fail(job_.CantWriteOutput());
     return -1;
   }
 
-  StreamingProgress progress(userChannels, ConversionJob::kStartPercentage);
-  progress.Report(0, 1, feedback_);
-  const StreamingPass::Outcome outcome = pass.Run(
-      [&](std::uint64_t done, std::uint64_t total) { progress.Report(done, total, feedback_); });
+  progress.Report(0, work, feedback_);
+  const StreamingPass::Outcome outcome =
+      pass.Run([&](std::uint64_t done, std::uint64_t) { progress.Report(done, work, feedback_); });
   job_.Input().Close();
   if (outcome != StreamingPass::Outcome::Done) {
     switch (outcome) {
       case StreamingPass::Outcome::ReadFailed: job_.Fail(text::kCantReadInput); break;
       case StreamingPass::Outcome::OutOfMemory: job_.Fail(text::kOutOfMemory3); break;
       case StreamingPass::Outcome::SweepRefused: job_.Fail(text::kFilterInitFailed); break;
-      case StreamingPass::Outcome::WriteFailed:
-        job_.Fail(text::FormatMessage(text::kCantWriteOutput, request_.outputPath.c_str()));
-        break;
+      case StreamingPass::Outcome::WriteFailed: job_.Fail(job_.CantWriteOutput()); break;
       case StreamingPass::Outcome::Stopped:
       case StreamingPass::Outcome::Done: break;
     }
     return -1;
   }
-  progress.Report(1, 1, feedback_);
+  const bool deliveredAll = job_.DeliverOutput([&](std::uint64_t done, std::uint64_t) {
+    progress.Report(aligned + std::min(done / 2, delivered), work, feedback_);
+  });
+  if (!deliveredAll) {
+    return -1;
+  }
+  progress.Report(work, work, feedback_);
   feedback_.ReportSweep(pass.SweepModeCounts());
-
-  // The tables as the step-by-step passes leave them.
-  state_.largestBlock = largest;
-  for (std::size_t slot = 0; slot < index.channels.size(); ++slot) {
-    const std::size_t c = Index(index.channels[slot]);
-    if (!state_.selected[c]) continue;
-    const GatherCursor& end = index.Cursor(last, slot);
-    state_.gatheredCount[c] = static_cast<std::uint32_t>(end.gathered);
-    state_.nextTimestamp[c] = end.nextTimestamp;
-    state_.blockTemplate[c] = job_.FirstWithSamples(c);
-  }
-  for (const StreamingPass::Channel& channel : pass.Channels()) {
-    state_.blockTemplate[Index(index.channels[channel.slot])] = channel.layout.FinalTemplate();
-  }
   return 0;
 }
 

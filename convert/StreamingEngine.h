@@ -1,33 +1,33 @@
-// The streaming engine: a scan pass that also indexes the block sequence in
+// The conversion's engine: a scan pass that also indexes the block sequence in
 // windows, then a backward pass over the file in those windows (StreamingPass)
 // that copies the passed-through blocks and aligns every channel in parallel,
-// several per core, in bounded memory, writing each piece in place. It reports
-// its own progress (StreamingProgress). Outputs that cannot be filled in place
-// take the step-by-step engine instead.
+// several per core, in bounded memory, writing each piece in place; a pipe or a
+// device then gets the finished output copied from its temporary file. It reports
+// its own progress (StreamingProgress) over all of that work.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "convert/ConversionEngine.h"
 #include "convert/ConversionJob.h"
 #include "convert/WindowIndex.h"
 
 namespace zentrel {
 
-class StreamingEngine {
+class StreamingEngine : public ConversionEngine {
  public:
   explicit StreamingEngine(ConversionJob& job);
 
-  // The scan pass with the window index. False after a message.
-  bool Scan();
-  // Once the scan is checked and the chain configured: the backward pass. 0, or
-  // -1 after a message (none when the run was asked to stop).
-  int Run();
+  // The scan pass with the window index.
+  bool Scan() override;
+  // Once the scan is checked and the chain configured: the backward pass.
+  int Run() override;
 
  private:
-  // The first block, in file order, at which a channel gathers more samples than
-  // its span: 1 when there is one, 0 when not, -1 after a read failure's message.
-  int FindSpanProblem(std::int32_t& channel, std::uint64_t& blockStart);
+  // The channel that, first in file order, gathers more samples than its span: 1
+  // when there is one, 0 when not, -1 after a read failure's message.
+  int FindSpanProblem(std::int32_t& channel);
 
   ConversionJob& job_;
   ConversionRequest& request_;

@@ -41,15 +41,4 @@ void StreamingProgress::Report(std::uint64_t done, std::uint64_t total, Conversi
   }
 }
 
-void StreamingProgress::ShowReading(const std::vector<int>& percentages, ConversionFeedback& feedback) {
-  feedback.SetStatus(text::kReadingData);
-  shown_ = 1;
-  for (const int p : percentages) {
-    if (p <= percentage_) continue;
-    percentage_ = p;
-    feedback.SetProgress(p);
-    feedback.PumpMessages();
-  }
-}
-
 }  // namespace zentrel

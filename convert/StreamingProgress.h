@@ -1,10 +1,9 @@
 // The streaming engine's feedback. It shows the status texts of a conversion in
-// the order the step-by-step passes show them ("Reading data...", "Done reading
-// data", then "Aligning channel %d..." and "Writing channel %d..." for each
-// channel, "Ready"), spread over its own work, since it reads, aligns and writes
-// all channels at once; its percentage is the share of that work done, which only
-// grows, and each report of the work is a point where the front end handles its
-// events.
+// their order ("Reading data...", "Done reading data", then "Aligning channel
+// %d..." and "Writing channel %d..." for each channel, "Ready"), spread over its
+// own work, since it reads, aligns and writes all channels at once; its
+// percentage is the share of that work done, which only grows, and each report of
+// the work is a point where the front end handles its events.
 #pragma once
 
 #include <cstddef>
@@ -25,10 +24,6 @@ class StreamingProgress {
   // Shows what the share done of total reaches: the statuses due by then and the
   // percentage when it grew. Everything, "Ready" last, once done reaches total.
   void Report(std::uint64_t done, std::uint64_t total, ConversionFeedback& feedback);
-  // For a run that fails while its blocks are read: "Reading data..." and those
-  // of these read percentages that go beyond the bar's, each a point for the front
-  // end's events.
-  void ShowReading(const std::vector<int>& percentages, ConversionFeedback& feedback);
 
  private:
   std::vector<std::string> statuses_;  // without "Ready"

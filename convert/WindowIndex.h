@@ -15,12 +15,6 @@
 
 namespace zentrel {
 
-// Where the gather pass's read percentage grows: after the block ending at offset.
-struct ReadPoint {
-  std::uint64_t blockEnd = 0;
-  int percentage = 0;
-};
-
 struct WindowIndex {
   // The channels whose blocks the scan gathered (those selected then), ascending,
   // and each channel number's place among them (-1 for the others).
@@ -33,7 +27,6 @@ struct WindowIndex {
   std::vector<std::uint64_t> copiedBefore;
   // (starts.size() + 1) rows of channels.size() cursors; the last row is the end.
   std::vector<GatherCursor> cursors;
-  std::vector<ReadPoint> readPoints;
 
   std::size_t WindowCount() const { return starts.size(); }
   std::uint64_t WindowEnd(std::size_t w) const { return w + 1 < starts.size() ? starts[w + 1] : end; }

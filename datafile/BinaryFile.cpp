@@ -127,14 +127,29 @@ bool OutputFile::CreateWhole(const std::string& path) {
     case platform::NameKind::kLink:
       break;
   }
-  SweepStaleTemporariesOnce(path);
-  std::string temporary;
-  if (!platform::CreateTemporaryBeside(path, file_, temporary)) return false;
-  writingPath_ = temporary;
-  finalPath_ = path;
+  if (!OpenTemporaryFor(path)) return false;
   whole_ = true;
   sync_ = std::make_unique<BackgroundSync>(file_);
   return Opened();
+}
+
+bool OutputFile::CreateTemporary(const std::string& folder) {
+  Discard();
+  failed_ = false;
+  // Named after this where it must have a name, so that those of ended runs are
+  // recognised and swept.
+  if (!OpenTemporaryFor(platform::Utf8FromPath(platform::PathFromUtf8(folder) / "zentrel-output"))) return false;
+  temporary_ = true;
+  return Opened();
+}
+
+bool OutputFile::OpenTemporaryFor(const std::string& target) {
+  SweepStaleTemporariesOnce(target);
+  std::string temporary;
+  if (!platform::CreateTemporaryBeside(target, file_, temporary)) return false;
+  writingPath_ = temporary;
+  finalPath_ = target;
+  return true;
 }
 
 bool OutputFile::Opened() {
@@ -184,15 +199,16 @@ bool OutputFile::Commit() {
 
 void OutputFile::Discard() {
   // A directly written file keeps what was written to it, as a closed stream would.
-  if (!whole_ && file_.IsOpen()) (void)Drain();
+  if (!whole_ && !temporary_ && file_.IsOpen()) (void)Drain();
   (void)EndSync();
   file_.Close();
   buffer_.reset();
   buffered_ = 0;
-  if (whole_) {
+  if (whole_ || temporary_) {
     // A temporary without a name went with its handle.
     platform::RemoveFile(writingPath_);
     whole_ = false;
+    temporary_ = false;
   }
 }
 
@@ -246,7 +262,7 @@ void OutputFile::StartWriteBack() const {
   // it here as well would make the caller wait whenever the disk's queue is full.
   if (sync_) {
     sync_->Request();
-  } else {
+  } else if (!temporary_) {
     file_.StartWriteBack();
   }
 }
@@ -257,12 +273,20 @@ bool OutputFile::WriteAt(std::uint64_t offset, const void* data, std::size_t n) 
   return file_.WriteAt(offset, data, n);
 }
 
+std::int64_t OutputFile::ReadAt(std::uint64_t offset, void* data, std::size_t n) const {
+  return file_.ReadAt(offset, data, n);
+}
+
 bool OutputFile::WriteGatherAt(std::uint64_t offset, const platform::WritePiece* pieces, std::size_t count) const {
   return file_.WriteGatherAt(offset, pieces, count);
 }
 
 bool OutputFile::Close() {
   if (whole_) return Commit();
+  if (temporary_) {
+    Discard();
+    return !failed_;
+  }
   if (file_.IsOpen()) {
     if (!Drain()) failed_ = true;
     if (!file_.Close()) failed_ = true;

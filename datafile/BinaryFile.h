@@ -75,6 +75,11 @@ class OutputFile {
   bool CreateWhole(const std::string& path);
   // Whether the output is a whole one (else it is written directly).
   bool IsWhole() const { return whole_; }
+  // Starts an output that lives only in a new temporary file in folder (without a
+  // name where the system allows), for bytes to be copied elsewhere once complete
+  // (ReadAt reads them back). It never gets a name of its own: Discard, Close and
+  // the destructor remove it. False when no such file can be made there.
+  bool CreateTemporary(const std::string& folder);
   // Ends a whole output: flushes it and forces it to the disk, and hands it over
   // to be put in place (CommitPair), still open. False, with the temporary
   // removed, when any of it fails.
@@ -112,17 +117,27 @@ class OutputFile {
   // call from several threads at once for different ranges. False when they could
   // not all be written (Failed() is not changed).
   bool WriteAt(std::uint64_t offset, const void* data, std::size_t n) const;
+  // Reads up to n bytes at offset of what was written and handed to the file
+  // (Flush() first): the count, fewer than n only at its end, or -1 on an error.
+  std::int64_t ReadAt(std::uint64_t offset, void* data, std::size_t n) const;
+  // The size of what was handed to the file (Flush() first); false when it cannot
+  // be found out.
+  bool Size(std::uint64_t& size) const { return file_.Size(size); }
   // The pieces one after another from offset on, as WriteAt writes one.
   bool WriteGatherAt(std::uint64_t offset, const platform::WritePiece* pieces, std::size_t count) const;
   // Lets the system start putting what is written so far on the disk while the
   // conversion goes on (for a whole output, forces it there on a thread of its
   // own), so that Commit() waits less, and never waits for the disk itself. A
-  // force that fails makes Commit() fail.
+  // force that fails makes Commit() fail. Nothing for a temporary of
+  // CreateTemporary, which is read back soon.
   void StartWriteBack() const;
 
  private:
   // Readies the buffer of a newly opened file.
   bool Opened();
+  // Opens a new temporary beside target, to be named target (once complete, for a
+  // whole output).
+  bool OpenTemporaryFor(const std::string& target);
   // Hands the buffered bytes to the file; false when they cannot all be written.
   bool Drain();
   // Ends the forcing thread; false when a force failed.
@@ -140,6 +155,7 @@ class OutputFile {
   // The name Commit() gives the temporary of a whole output.
   std::string finalPath_;
   bool whole_ = false;
+  bool temporary_ = false;  // made by CreateTemporary
 };
 
 }  // namespace zentrel

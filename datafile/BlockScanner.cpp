@@ -13,8 +13,8 @@ constexpr std::size_t kLargestBlockBytes =
 
 }  // namespace
 
-BlockScanner::BlockScanner(const InputFile& file, std::uint64_t start, std::size_t pieceBytes)
-    : reader_(file, start, pieceBytes), pieceStart_(start), position_(start) {}
+BlockScanner::BlockScanner(const InputFile& file, std::uint64_t start, std::size_t pieceBytes, int readers)
+    : reader_(file, start, pieceBytes, readers), pieceStart_(start), position_(start) {}
 
 bool BlockScanner::NextPiece() {
   if (atEnd_ || failed_) return false;
@@ -54,11 +54,20 @@ BlockScanner::Step BlockScanner::NextHeader(DataBlockHeader& header, std::uint64
   return Step::Block;
 }
 
-BlockScanner::Step BlockScanner::SkipPayload(std::size_t bytes) {
+BlockScanner::Step BlockScanner::SkipPayload(std::size_t bytes, std::uint8_t* copy) {
   if (!Ready() || failed_ || bytes > kLargestBlockBytes) return Step::Failed;
   if (atEnd_) return Step::End;
   const std::uint64_t target = position_ + bytes;
-  while (target > pieceStart_ + piece_.size()) {
+  // A payload may run over several pieces.
+  for (std::uint64_t at = position_;;) {
+    const std::uint64_t pieceEnd = pieceStart_ + piece_.size();
+    const std::uint64_t to = std::min(target, pieceEnd);
+    if (copy != nullptr && to > at) {
+      std::memcpy(copy, piece_.data() + (at - pieceStart_), static_cast<std::size_t>(to - at));
+      copy += to - at;
+    }
+    at = std::max(at, to);
+    if (target <= pieceEnd) break;
     if (!NextPiece()) return failed_ ? Step::Failed : Step::End;
   }
   position_ = target;

@@ -1,7 +1,6 @@
 // Walks a file's block sequence over large reads made ahead by threads of their
 // own: each block header with the offset it lies at, its payload passed over
-// without a copy. Used for the conversion's scan pass, which needs every header
-// but no sample.
+// without a copy or copied out. Used for the conversion's walks over the blocks.
 #pragma once
 
 #include <cstddef>
@@ -19,9 +18,10 @@ class BlockScanner {
  public:
   enum class Step { Block, End, Failed };
 
-  // Reads file from offset start on, pieceBytes at a time.
+  // Reads file from offset start on, pieceBytes at a time, readers threads ahead
+  // of the walk.
   BlockScanner(const InputFile& file, std::uint64_t start,
-               std::size_t pieceBytes = ReadAhead::kDefaultPieceBytes);
+               std::size_t pieceBytes = ReadAhead::kDefaultPieceBytes, int readers = ReadAhead::kReaders);
   BlockScanner(const BlockScanner&) = delete;
   BlockScanner& operator=(const BlockScanner&) = delete;
 
@@ -31,9 +31,10 @@ class BlockScanner {
   // The next block header and the offset of its first byte. End when fewer than
   // 16 bytes are left; Failed on a read error.
   Step NextHeader(DataBlockHeader& header, std::uint64_t& offset);
-  // Passes over bytes of payload (at most one largest block's) after the header.
-  // End when the file stops first: the block is cut short; Failed on a read error.
-  Step SkipPayload(std::size_t bytes);
+  // Passes over bytes of payload (at most one largest block's) after the header,
+  // copying them to copy when it is not null. End when the file stops first: the
+  // block is cut short; Failed on a read error.
+  Step SkipPayload(std::size_t bytes, std::uint8_t* copy = nullptr);
   // Feeds every byte read from now on to hash, in file order (the reads follow one
   // another from start to the end of the file).
   void SetHash(ContentHash* hash) { hash_ = hash; }

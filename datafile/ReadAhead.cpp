@@ -5,7 +5,7 @@
 
 namespace zentrel {
 
-ReadAhead::ReadAhead(const InputFile& file, std::uint64_t start, std::size_t pieceBytes)
+ReadAhead::ReadAhead(const InputFile& file, std::uint64_t start, std::size_t pieceBytes, int readers)
     : file_(file), start_(start), pieceBytes_(pieceBytes > 0 ? pieceBytes : kDefaultPieceBytes) {
   if (pieceBytes_ > SIZE_MAX / kSlots) return;
   memory_ = platform::MakeLargeArray<std::uint8_t>(kSlots * pieceBytes_);
@@ -13,7 +13,7 @@ ReadAhead::ReadAhead(const InputFile& file, std::uint64_t start, std::size_t pie
   slots_.resize(kSlots);
   for (std::size_t i = 0; i < kSlots; ++i) slots_[i].bytes = memory_.get() + i * pieceBytes_;
   ready_ = true;
-  for (int i = 0; i < kReaders; ++i) {
+  for (int i = 0; i < readers; ++i) {
     try {
       readers_.emplace_back(&ReadAhead::ReaderLoop, this);
     } catch (const std::system_error&) {

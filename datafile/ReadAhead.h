@@ -22,10 +22,11 @@ class ReadAhead {
   static constexpr std::size_t kDefaultPieceBytes = std::size_t{256} << 10;
   // Pieces read or held at once.
   static constexpr std::size_t kSlots = 8;
-  // Threads reading; with none to spare, Next reads each piece itself.
+  // Threads reading; with none (asked for or to spare), Next reads each piece itself.
   static constexpr int kReaders = 2;
 
-  ReadAhead(const InputFile& file, std::uint64_t start, std::size_t pieceBytes = kDefaultPieceBytes);
+  ReadAhead(const InputFile& file, std::uint64_t start, std::size_t pieceBytes = kDefaultPieceBytes,
+            int readers = kReaders);
   ~ReadAhead();
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;

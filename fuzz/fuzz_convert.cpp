@@ -14,10 +14,12 @@
 #include "convert/ConversionMessages.h"
 #include "convert/Converter.h"
 #include "datafile/KdrRecords.h"
+#include "tests/support/ReferenceEngine.h"
 
 namespace {
 
 using namespace zentrel;
+using test::TestedEngine;
 
 class RecordingFeedback : public ConversionFeedback {
  public:
@@ -43,14 +45,15 @@ struct Outcome {
   bool limited = false;  // refused for its size, where the engines' limits differ
 };
 
-Outcome Convert(const std::string& input, const std::string& output, ConversionEngine engine) {
+Outcome Convert(const std::string& input, const std::string& output, TestedEngine engine) {
   std::remove(output.c_str());
   RecordingFeedback feedback;
   Converter converter(feedback);
-  converter.SetEngine(engine);
+  // The reference engine holds whole channels, within the memory limit; the
+  // streaming engine writes within the output limit.
+  converter.SetEngine(engine == TestedEngine::Reference ? test::ReferenceEngineMaker(kLimit) : EngineMaker{});
   converter.SetJobs(2);
   converter.SetWindowBytes(kWindowBytes);
-  converter.SetMemoryLimit(kLimit);
   converter.SetOutputLimit(kLimit);
   converter.SetOutputPath(output);
   Outcome outcome;
@@ -80,8 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!fuzz::WriteFile(input, data, size)) std::abort();
   const std::vector<std::uint8_t> bytes(data, data + size);
 
-  const Outcome streaming = Convert(input, fuzz::ScratchFolder() + "/streaming.kdr", ConversionEngine::Streaming);
-  const Outcome reference = Convert(input, fuzz::ScratchFolder() + "/reference.kdr", ConversionEngine::Reference);
+  const Outcome streaming = Convert(input, fuzz::ScratchFolder() + "/streaming.kdr", TestedEngine::Streaming);
+  const Outcome reference = Convert(input, fuzz::ScratchFolder() + "/reference.kdr", TestedEngine::Reference);
   for (const Outcome* outcome : {&streaming, &reference}) {
     if (outcome->result != 0 && outcome->messages.empty()) std::abort();  // a refusal always says why
     if (!outcome->loaded) continue;

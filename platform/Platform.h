@@ -216,6 +216,12 @@ std::uint64_t MachineMemory();
 // at path; the largest value when unknown.
 std::uint64_t SpaceAvailableFor(const std::string& path);
 
+// The folder for this user's temporary files: $TMPDIR (else /tmp) on POSIX
+// systems, the folder GetTempPath names (%TMP%, else %TEMP%, ...) on Windows.
+std::string TemporaryFolder();
+// The environment variable that moves it ("TMPDIR", "TMP"), for messages.
+const char* TemporaryFolderVariable();
+
 // Memory for a large buffer that is used over and over (a window of the file, a
 // worker's chunks), in huge pages where the system gives them on request: its
 // first touch then costs a few page faults instead of one per 4 KiB, which the

@@ -364,6 +364,15 @@ std::uint64_t SpaceAvailableFor(const std::string& path) {
   return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
 }
 
+std::string TemporaryFolder() {
+  const char* folder = std::getenv("TMPDIR");
+  std::string path = folder != nullptr && folder[0] != '\0' ? std::string(folder) : std::string("/tmp");
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+const char* TemporaryFolderVariable() { return "TMPDIR"; }
+
 bool UtcTime(std::time_t when, std::tm& utc) { return ::gmtime_r(&when, &utc) != nullptr; }
 
 unsigned long ProcessId() { return static_cast<unsigned long>(::getpid()); }

@@ -657,6 +657,18 @@ std::uint64_t SpaceAvailableFor(const std::string& path) {
   return available.QuadPart;
 }
 
+std::string TemporaryFolder() {
+  wchar_t folder[MAX_PATH + 2] = {};
+  const DWORD n = ::GetTempPathW(MAX_PATH + 2, folder);
+  if (n == 0 || n > MAX_PATH + 1) return ".";
+  // Without its closing backslash, unless it is a drive's root ("C:\\").
+  std::wstring path(folder, n);
+  while (path.size() > 3 && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
+  return Utf8(path.c_str());
+}
+
+const char* TemporaryFolderVariable() { return "TMP"; }
+
 bool UtcTime(std::time_t when, std::tm& utc) { return ::gmtime_s(&utc, &when) == 0; }
 
 unsigned long ProcessId() { return ::GetCurrentProcessId(); }

@@ -11,6 +11,7 @@
 #include "cli/CommandLine.h"
 #include "convert/Converter.h"
 #include "tools/kdrgen/Recording.h"
+#include "tests/support/ReferenceEngine.h"
 
 namespace zentrel::test {
 namespace {
@@ -54,7 +55,7 @@ TEST(JobsOption, EveryNumberOfJobsWritesTheReferenceEnginesFile) {
 
   RecordingFeedback feedback;
   Converter reference(feedback);
-  reference.SetEngine(ConversionEngine::Reference);
+  reference.SetEngine(MakerFor(TestedEngine::Reference));
   reference.SetOutputPath(folder.Path("reference.kdr"));
   ASSERT_EQ(LoadAndConvert(reference, input, true), 0) << ::testing::PrintToString(feedback.messages);
   const std::vector<std::uint8_t> expected = ReadBytes(folder.Path("reference.kdr"));

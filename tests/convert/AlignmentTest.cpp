@@ -7,7 +7,7 @@
 
 #include "KdrTestSupport.h"
 #include "RecordingFeedback.h"
-#include "convert/ChannelAligner.h"
+#include "tests/support/ChannelAligner.h"
 #include "convert/Converter.h"
 #include "convert/PreampPresets.h"
 #include "tools/kdrgen/Recording.h"

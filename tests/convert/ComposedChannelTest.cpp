@@ -1,13 +1,13 @@
 // An aligned channel composed in pieces, backwards and of any size, gives the bytes
-// the one-channel-at-a-time writer gives, and leaves the template as it does.
+// the step-by-step engine's one-channel-at-a-time writer gives.
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "KdrTestSupport.h"
 #include "RecordingFeedback.h"
-#include "convert/AlignedWriter.h"
 #include "convert/ComposedChannel.h"
+#include "tests/support/AlignedWriter.h"
 
 namespace zentrel::test {
 namespace {
@@ -59,7 +59,13 @@ TEST(ComposedChannel, PiecesInAnyOrderGiveTheWritersBytes) {
       end = start;
     }
     EXPECT_TRUE(composed == expected);
-    EXPECT_EQ(channel.FinalTemplate().bytes, written.bytes);
+    // The writer leaves the template as one changed in place block by block does.
+    DataBlockHeader left = blockTemplate;
+    left.clearReservedBytes();
+    const std::uint32_t rest = c.samples % c.blockSize;
+    left.setWords(static_cast<std::int16_t>(rest != 0 ? rest : c.blockSize));
+    left.setTimestamp(c.timestamp + c.samples / c.blockSize * ticksPerBlock);
+    EXPECT_EQ(written.bytes, left.bytes);
 
     // The same stretches as gathered pieces, and composed into a buffer of a few
     // blocks' room as many times as it takes.

@@ -2,9 +2,10 @@
 // every feature and fault of the generator, every preset and stage of the chain and
 // several channel selections, both must give the same result, the same messages
 // and status texts in the same order, the same output file to the byte after a
-// successful run and none after a failed one, and the same per-file tables, with
-// one worker or several and with windows of any size. The streaming engine's
-// percentage is its own: it only grows, and reaches 100 when the run succeeds.
+// successful run and none after a failed one, and the same per-file tables that
+// the run's scan fills, with one worker or several and with windows of any size.
+// The streaming engine's percentage is its own: it only grows, and reaches 100
+// when the run succeeds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "convert/Converter.h"
 #include "convert/PreampPresets.h"
 #include "tools/kdrgen/Recording.h"
+#include "tests/support/ReferenceEngine.h"
 
 namespace zentrel::test {
 namespace {
@@ -26,14 +28,14 @@ using gen::MakeBlockHeader;
 using gen::RecordingPlan;
 
 struct EngineOptions {
-  ConversionEngine engine = ConversionEngine::Streaming;
+  TestedEngine engine = TestedEngine::Streaming;
   int jobs = 0;
   std::uint64_t windowBytes = std::uint64_t{8} << 20;
 };
 
 std::string Describe(const EngineOptions& o) {
   std::ostringstream text;
-  text << (o.engine == ConversionEngine::Reference ? "reference" : "streaming") << ", jobs " << o.jobs
+  text << (o.engine == TestedEngine::Reference ? "reference" : "streaming") << ", jobs " << o.jobs
        << ", windows of " << o.windowBytes << " bytes";
   return text.str();
 }
@@ -61,12 +63,14 @@ std::string EventText(const RecordingFeedback::Event& e) {
   return "?";
 }
 
-// The per-file tables, one line per channel that has anything in them.
+// The per-file tables that the run's rate check and scan fill, one line per channel
+// that has anything in them. (The gather pass's own tables, gatheredCount to
+// largestBlock, are the step-by-step engine's alone; what they hold shows in the
+// output's blocks.)
 std::vector<std::string> Tables(const ConversionState& s) {
   std::vector<std::string> lines;
   std::ostringstream head;
-  head << "rate " << s.slowRate << " ticks " << s.ticksPerSample << " maxSpan " << s.maxSpan << " largest "
-       << s.largestBlock;
+  head << "rate " << s.slowRate << " ticks " << s.ticksPerSample << " maxSpan " << s.maxSpan;
   lines.push_back(head.str());
   const auto bytes = [](const DataBlockHeader& h) {
     std::string text;
@@ -74,12 +78,10 @@ std::vector<std::string> Tables(const ConversionState& s) {
     return text;
   };
   for (std::size_t c = 0; c < static_cast<std::size_t>(ConversionState::kChannels); ++c) {
-    if (s.sampleCount[c] == 0 && s.gatheredCount[c] == 0 && !s.selected[c]) continue;
+    if (s.sampleCount[c] == 0 && !s.selected[c]) continue;
     std::ostringstream line;
     line << c << ": selected " << s.selected[c] << " samples " << s.sampleCount[c] << " gaps " << s.gapCount[c]
-         << " gathered " << s.gatheredCount[c] << " next " << s.nextTimestamp[c] << " first "
-         << bytes(s.firstBlock[c]) << " last " << bytes(s.lastBlock[c]);
-    if (s.gatheredCount[c] > 0) line << " template " << bytes(s.blockTemplate[c]);
+         << " first " << bytes(s.firstBlock[c]) << " last " << bytes(s.lastBlock[c]);
     lines.push_back(line.str());
   }
   return lines;
@@ -93,7 +95,7 @@ RunRecord Convert(const std::string& input, const std::string& output, const Fil
   RecordingFeedback feedback;
   Converter converter(feedback);
   converter.Settings() = settings;
-  converter.SetEngine(options.engine);
+  converter.SetEngine(MakerFor(options.engine));
   converter.SetJobs(options.jobs);
   converter.SetWindowBytes(options.windowBytes);
   converter.SetOutputPath(output);
@@ -134,7 +136,7 @@ RunRecord ExpectEnginesAgree(const std::string& input, const FilterSettings& set
                              const std::vector<EngineOptions>& streaming) {
   const std::string output = input + "-out.kdr";
   const RunRecord reference =
-      Convert(input, output, settings, select, {ConversionEngine::Reference, 1, std::uint64_t{8} << 20});
+      Convert(input, output, settings, select, {TestedEngine::Reference, 1, std::uint64_t{8} << 20});
   for (const EngineOptions& options : streaming) {
     SCOPED_TRACE(Describe(options));
     const RunRecord fast = Convert(input, output, settings, select, options);
@@ -157,10 +159,10 @@ RunRecord ExpectEnginesAgree(const std::string& input, const FilterSettings& set
 
 const std::vector<EngineOptions>& EveryWay() {
   static const std::vector<EngineOptions> ways = {
-      {ConversionEngine::Streaming, 1, std::uint64_t{8} << 20},
-      {ConversionEngine::Streaming, 3, std::uint64_t{8} << 20},
-      {ConversionEngine::Streaming, 2, 40000},
-      {ConversionEngine::Streaming, 4, 1},  // every block a window of its own
+      {TestedEngine::Streaming, 1, std::uint64_t{8} << 20},
+      {TestedEngine::Streaming, 3, std::uint64_t{8} << 20},
+      {TestedEngine::Streaming, 2, 40000},
+      {TestedEngine::Streaming, 4, 1},  // every block a window of its own
   };
   return ways;
 }

@@ -7,8 +7,9 @@
 
 #include "KdrTestSupport.h"
 #include "RecordingFeedback.h"
-#include "convert/AlignedWriter.h"
 #include "convert/Converter.h"
+#include "tests/support/AlignedWriter.h"
+#include "tests/support/ReferenceEngine.h"
 
 namespace zentrel::test {
 namespace {
@@ -154,7 +155,7 @@ TEST(Feedback, ProgressPositionsAndPumpingPoints) {
   const std::string input = TwoChannelFile(folder);
   RecordingFeedback feedback;
   Converter converter(feedback);
-  converter.SetEngine(ConversionEngine::Reference);
+  converter.SetEngine(MakerFor(TestedEngine::Reference));
   ASSERT_EQ(LoadAndConvert(converter, input, true), 0);
 
   const std::vector<std::uint8_t> bytes = ReadBytes(input);
@@ -205,7 +206,7 @@ TEST(Feedback, StreamingShowsTheSameStatusesWithAGrowingPercentage) {
   };
   RecordingFeedback reference;
   Converter stepByStep(reference);
-  stepByStep.SetEngine(ConversionEngine::Reference);
+  stepByStep.SetEngine(MakerFor(TestedEngine::Reference));
   ASSERT_EQ(LoadAndConvert(stepByStep, input, true), 0);
 
   for (const std::uint64_t windowBytes : {std::uint64_t{1}, std::uint64_t{8} << 20}) {

@@ -6,6 +6,7 @@
 #include "KdrTestSupport.h"
 #include "RecordingFeedback.h"
 #include "convert/Converter.h"
+#include "tests/support/ReferenceEngine.h"
 
 namespace zentrel::test {
 namespace {
@@ -63,21 +64,24 @@ TEST_P(GapFill, GatheredSamplesAndCounts) {
   const std::string input = folder.Path("gaps.kdr");
   WriteFixture(builder, input);
 
-  for (const ConversionEngine engine : {ConversionEngine::Streaming, ConversionEngine::Reference}) {
-    SCOPED_TRACE(engine == ConversionEngine::Streaming ? "streaming" : "reference");
+  for (const TestedEngine engine : {TestedEngine::Streaming, TestedEngine::Reference}) {
+    SCOPED_TRACE(engine == TestedEngine::Streaming ? "streaming" : "reference");
     RecordingFeedback feedback;
     Converter converter(feedback);
-    converter.SetEngine(engine);
+    converter.SetEngine(MakerFor(engine));
     ASSERT_EQ(LoadAndConvert(converter, input), 0) << ::testing::PrintToString(feedback.messages);
     const ConversionState& state = converter.State();
     EXPECT_EQ(state.sampleCount[0], c.sampleCount);
     EXPECT_EQ(state.gapCount[0], c.gapCount);
     EXPECT_EQ(state.maxSpan, c.sampleCount + c.gapCount);
-    EXPECT_EQ(state.gatheredCount[0], gathered.size());
+    if (engine == TestedEngine::Reference) {
+      EXPECT_EQ(state.gatheredCount[0], gathered.size());
+    }
 
     const ParsedFile out = ParseFile(converter.OutputPath());
     const std::vector<Block> aligned = BlocksOf(out.blocks, 0);
     ASSERT_FALSE(aligned.empty());
+    EXPECT_EQ(SamplesOf(aligned).size(), gathered.size());
     EXPECT_EQ(aligned.front().timestamp(), c.firstTimestamp);
     EXPECT_EQ(out.blocks.size() - aligned.size(), c.passedThrough);
     EXPECT_EQ(SamplesOf(aligned), ModelAligned(FilterSettings{}, 1000, gathered));

@@ -14,6 +14,7 @@
 #include "KdrTestSupport.h"
 #include "RecordingFeedback.h"
 #include "convert/Converter.h"
+#include "tests/support/ReferenceEngine.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ZENTREL_SANITIZED 1
@@ -47,7 +48,7 @@ std::uint64_t AddressSpaceInUse() {
   RecordingFeedback feedback;
   Converter converter(feedback);
   // Only the reference engine holds whole channels and work arrays.
-  converter.SetEngine(ConversionEngine::Reference);
+  converter.SetEngine(MakerFor(TestedEngine::Reference));
   converter.Settings() = NoFilters();  // the allocations do not depend on the chain
   if (converter.LoadFile(input) != 0) std::_Exit(2);
   const rlimit limit{AddressSpaceInUse() + budget, RLIM_INFINITY};

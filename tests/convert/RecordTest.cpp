@@ -14,6 +14,7 @@
 #include "datafile/ContentHash.h"
 #include "filters/ChainResponse.h"
 #include "tools/kdrgen/Recording.h"
+#include "tests/support/ReferenceEngine.h"
 
 namespace zentrel::test {
 namespace {
@@ -63,12 +64,12 @@ class RecordTest : public ::testing::Test {
   void SetUp() override { WriteSample(input); }
 
   // Converts the sample with profile and records asked for; the record's JSON.
-  Json Convert(const SettingsProfile& profile, ConversionEngine engine = ConversionEngine::Streaming) {
+  Json Convert(const SettingsProfile& profile, TestedEngine engine = TestedEngine::Streaming) {
     RecordingFeedback feedback;
     Converter converter(feedback);
     converter.Settings() = profile.Filters();
     converter.SetRecord(RecordRequest{"tests", profile});
-    converter.SetEngine(engine);
+    converter.SetEngine(MakerFor(engine));
     EXPECT_EQ(LoadAndConvert(converter, input, true), 0);
     chain = converter.Chain();
     return ReadJson(folder.Path("sample-aligned.json"));
@@ -200,8 +201,8 @@ TEST_F(RecordTest, HoldsTheChainsCoefficientsToTheBitAndTheyRebuildItsResponse) 
 }
 
 TEST_F(RecordTest, BothEnginesRecordTheSameFiles) {
-  const Json streaming = Convert(EveryStage(), ConversionEngine::Streaming);
-  const Json reference = Convert(EveryStage(), ConversionEngine::Reference);
+  const Json streaming = Convert(EveryStage(), TestedEngine::Streaming);
+  const Json reference = Convert(EveryStage(), TestedEngine::Reference);
   EXPECT_EQ(streaming["input"], reference["input"]);
   EXPECT_EQ(streaming["output"], reference["output"]);
   EXPECT_EQ(streaming["chain"], reference["chain"]);

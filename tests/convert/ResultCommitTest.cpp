@@ -13,6 +13,7 @@
 #include "convert/Converter.h"
 #include "datafile/ContentHash.h"
 #include "tools/kdrgen/Recording.h"
+#include "tests/support/ReferenceEngine.h"
 
 namespace zentrel::test {
 namespace {
@@ -42,7 +43,7 @@ SettingsProfile Preset(int preset) {
   return profile;
 }
 
-class ResultCommit : public ::testing::TestWithParam<ConversionEngine> {
+class ResultCommit : public ::testing::TestWithParam<TestedEngine> {
  protected:
   void SetUp() override {
     gen::RecordingPlan plan = gen::SampleRecording();
@@ -57,7 +58,7 @@ class ResultCommit : public ::testing::TestWithParam<ConversionEngine> {
 
   int Convert(const SettingsProfile& profile, bool withRecord) {
     Converter converter(feedback);
-    converter.SetEngine(GetParam());
+    converter.SetEngine(MakerFor(GetParam()));
     converter.Settings() = profile.Filters();
     if (withRecord) converter.SetRecord(RecordRequest{"tests", profile});
     return LoadAndConvert(converter, input, true);
@@ -118,9 +119,9 @@ TEST_P(ResultCommit, WithoutARecordTheEarlierRecordGoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ResultCommit,
-                         ::testing::Values(ConversionEngine::Streaming, ConversionEngine::Reference),
-                         [](const ::testing::TestParamInfo<ConversionEngine>& tested) {
-                           return std::string(tested.param == ConversionEngine::Streaming ? "Streaming" : "Reference");
+                         ::testing::Values(TestedEngine::Streaming, TestedEngine::Reference),
+                         [](const ::testing::TestParamInfo<TestedEngine>& tested) {
+                           return std::string(tested.param == TestedEngine::Streaming ? "Streaming" : "Reference");
                          });
 
 }  // namespace

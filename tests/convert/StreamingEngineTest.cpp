@@ -18,6 +18,7 @@
 #include "RecordingFeedback.h"
 #include "convert/Converter.h"
 #include "tools/kdrgen/Recording.h"
+#include "tests/support/ReferenceEngine.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ZENTREL_SANITIZED 1
@@ -108,11 +109,11 @@ TEST(StreamingEngine, InputCutWhileItIsReadEndsTheRunWithAMessage) {
 // In the child (a fresh process, which made its own scratch folder and removes it):
 // converts with the given engine under a limit and prints the messages; exits 0
 // when the run succeeded, 1 when it failed.
-[[noreturn]] void ConvertUnder(const std::string& input, ConversionEngine engine, int resource, rlim_t limit,
+[[noreturn]] void ConvertUnder(const std::string& input, TestedEngine engine, int resource, rlim_t limit,
                                std::uint64_t windowBytes = 1 << 20) {
   RecordingFeedback feedback;
   Converter converter(feedback);
-  converter.SetEngine(engine);
+  converter.SetEngine(MakerFor(engine));
   converter.SetJobs(1);
   converter.SetWindowBytes(windowBytes);
   if (converter.LoadFile(input) != 0) std::_Exit(2);
@@ -146,9 +147,9 @@ TEST(StreamingEngine, FullDiskInTheBackwardPassEndsTheRunWithAMessage) {
   const std::string input = Recording(folder);
   const std::string message = "^Error: can't write the output file .*/rec-aligned\\.kdr \\(is the disk full\\?\\) - can't continue!\n$";
   // Room for the headers and some of the blocks only.
-  EXPECT_EXIT(ConvertUnder(input, ConversionEngine::Streaming, RLIMIT_FSIZE, 300000), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(ConvertUnder(input, TestedEngine::Streaming, RLIMIT_FSIZE, 300000), ::testing::ExitedWithCode(1),
               message);
-  EXPECT_EXIT(ConvertUnder(input, ConversionEngine::Reference, RLIMIT_FSIZE, 300000), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(ConvertUnder(input, TestedEngine::Reference, RLIMIT_FSIZE, 300000), ::testing::ExitedWithCode(1),
               message);
 #endif
 }
@@ -175,12 +176,12 @@ TEST(StreamingEngine, MemoryDoesNotGrowWithTheChannels) {
   const std::string input = folder.Path("long.kdr");
   WriteFixture(builder, input);
   const rlim_t budget = rlim_t{32} << 20;
-  EXPECT_EXIT(ConvertUnder(input, ConversionEngine::Streaming, RLIMIT_AS, budget), ::testing::ExitedWithCode(0), "");
-  EXPECT_EXIT(ConvertUnder(input, ConversionEngine::Reference, RLIMIT_AS, budget), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(ConvertUnder(input, TestedEngine::Streaming, RLIMIT_AS, budget), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(ConvertUnder(input, TestedEngine::Reference, RLIMIT_AS, budget), ::testing::ExitedWithCode(1),
               "^Error: out of memory \\((1|2|3)\\)\n$");
   // With windows of 64 KiB it needs a few megabytes: too little for a worker's stack,
   // so the calling thread does the work itself.
-  EXPECT_EXIT(ConvertUnder(input, ConversionEngine::Streaming, RLIMIT_AS, rlim_t{6} << 20, 1 << 16),
+  EXPECT_EXIT(ConvertUnder(input, TestedEngine::Streaming, RLIMIT_AS, rlim_t{6} << 20, 1 << 16),
               ::testing::ExitedWithCode(0), "");
 #endif
 }

@@ -11,6 +11,7 @@
 #include "KdrTestSupport.h"
 #include "RecordingFeedback.h"
 #include "convert/Converter.h"
+#include "tests/support/ReferenceEngine.h"
 
 namespace zentrel::test {
 namespace {
@@ -31,14 +32,14 @@ class HookedFeedback : public RecordingFeedback {
 
 struct EngineCase {
   const char* name;
-  ConversionEngine engine;
+  TestedEngine engine;
   int jobs;
 };
 
 const EngineCase kEngines[] = {
-    {"reference", ConversionEngine::Reference, 1},
-    {"streaming, one thread", ConversionEngine::Streaming, 1},
-    {"streaming, three workers", ConversionEngine::Streaming, 3},
+    {"reference", TestedEngine::Reference, 1},
+    {"streaming, one thread", TestedEngine::Streaming, 1},
+    {"streaming, three workers", TestedEngine::Streaming, 3},
 };
 
 // Two channels, a spike channel, 4 s at 1000 Hz.
@@ -90,7 +91,7 @@ TEST_P(FailedRun, LeavesAnEarlierOutputByteForByte) {
 
     RecordingFeedback feedback;
     Converter converter(feedback);
-    converter.SetEngine(engine.engine);
+    converter.SetEngine(MakerFor(engine.engine));
     converter.SetJobs(engine.jobs);
     converter.ResetFileState();
     ASSERT_EQ(converter.LoadFile(input), 0);
@@ -156,7 +157,7 @@ TEST(WholeOutput, IsWrittenBesideItsNameAndRenamedAtTheEnd) {
       seen.push_back(names);
     };
     Converter converter(feedback);
-    converter.SetEngine(engine.engine);
+    converter.SetEngine(MakerFor(engine.engine));
     converter.SetJobs(engine.jobs);
     converter.SetOutputPath(output);
     ASSERT_EQ(LoadAndConvert(converter, input, true), 0) << ::testing::PrintToString(feedback.messages);
@@ -194,7 +195,7 @@ TEST(WholeOutput, AStopRequestLeavesNothingAndTheEarlierOutput) {
         if (stage == nullptr || text == stage) stop = true;
       };
       Converter converter(feedback);
-      converter.SetEngine(engine.engine);
+      converter.SetEngine(MakerFor(engine.engine));
       converter.SetJobs(engine.jobs);
       converter.SetStopRequest(&stop);
       const int result = LoadAndConvert(converter, input);

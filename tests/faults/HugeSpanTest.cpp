@@ -6,9 +6,12 @@
 // on the output's disk, instead of running the system out of memory or disk.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "KdrAlignRun.h"
 #include "RecordingFeedback.h"
 #include "convert/Converter.h"
+#include "tests/support/ReferenceEngine.h"
 
 namespace zentrel::test {
 namespace {
@@ -41,7 +44,7 @@ enum class Limit { Memory, Output };
 
 struct LimitCase {
   const char* name;
-  ConversionEngine engine;
+  TestedEngine engine;
   Limit limit;
   std::uint64_t bytes;
   int channels;
@@ -58,8 +61,8 @@ TEST_P(SizeLimits, FileNeedingMoreIsRefusedBeforeItsBlocksAreWritten) {
   WriteFixture(SpanningChannels(c.channels, 100000), folder.Path("case.kdr"));
   RecordingFeedback feedback;
   Converter converter(feedback);
-  converter.SetEngine(c.engine);
-  if (c.limit == Limit::Memory) converter.SetMemoryLimit(c.bytes);
+  // Only the reference engine holds whole channels, within its memory limit.
+  converter.SetEngine(c.limit == Limit::Memory ? ReferenceEngineMaker(c.bytes) : MakerFor(c.engine));
   if (c.limit == Limit::Output) converter.SetOutputLimit(c.bytes);
   ASSERT_EQ(converter.LoadFile(folder.Path("case.kdr")), 0);
   const int result = converter.ConvertFile(true);
@@ -88,25 +91,30 @@ TEST_P(SizeLimits, FileNeedingMoreIsRefusedBeforeItsBlocksAreWritten) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SizeLimits,
     ::testing::Values(
-        LimitCase{"OneChannelWithinTheMemoryLimit", ConversionEngine::Reference, Limit::Memory, 8 * kMiB, 1, true},
-        LimitCase{"OneChannelBeyondTheMemoryLimit", ConversionEngine::Reference, Limit::Memory, 2 * kMiB, 1, false},
-        LimitCase{"EachChannelWithinTheMemoryLimitButNotAllTogether", ConversionEngine::Reference, Limit::Memory,
+        LimitCase{"OneChannelWithinTheMemoryLimit", TestedEngine::Reference, Limit::Memory, 8 * kMiB, 1, true},
+        LimitCase{"OneChannelBeyondTheMemoryLimit", TestedEngine::Reference, Limit::Memory, 2 * kMiB, 1, false},
+        LimitCase{"EachChannelWithinTheMemoryLimitButNotAllTogether", TestedEngine::Reference, Limit::Memory,
                   4 * kMiB, 8, false},
-        LimitCase{"SeveralChannelsWithinTheMemoryLimit", ConversionEngine::Reference, Limit::Memory, 16 * kMiB, 4,
+        LimitCase{"SeveralChannelsWithinTheMemoryLimit", TestedEngine::Reference, Limit::Memory, 16 * kMiB, 4,
                   true},
-        LimitCase{"OneChannelWithinTheOutputLimit", ConversionEngine::Streaming, Limit::Output, 1 * kMiB, 1, true},
-        LimitCase{"OneChannelBeyondTheOutputLimit", ConversionEngine::Streaming, Limit::Output, 256 * kKiB, 1, false},
-        LimitCase{"EachChannelWithinTheOutputLimitButNotAllTogether", ConversionEngine::Streaming, Limit::Output,
+        LimitCase{"OneChannelWithinTheOutputLimit", TestedEngine::Streaming, Limit::Output, 1 * kMiB, 1, true},
+        LimitCase{"OneChannelBeyondTheOutputLimit", TestedEngine::Streaming, Limit::Output, 256 * kKiB, 1, false},
+        LimitCase{"EachChannelWithinTheOutputLimitButNotAllTogether", TestedEngine::Streaming, Limit::Output,
                   1 * kMiB, 4, false}),
     [](const ::testing::TestParamInfo<LimitCase>& tested) { return std::string(tested.param.name); });
 
 // 1024 channels spanning the whole 32-bit clock at one tick per sample: over 8 TB
-// of output, and as much memory for the step-by-step engine, which kdr-align uses
-// for outputs that are not regular files. Both are refused at once.
+// of output, for a file and for a device, which gets it through a temporary file
+// of that size in the temporary folder. Both are refused at once, the device's
+// naming the temporary folder and the way out.
 TEST(SizeLimits, KdrAlignRefusesAFileNoMachineCouldHold) {
   ScratchFolder folder;
   WriteFixture(SpanningChannels(1024, 0xFFFF0000u), folder.Path("case.kdr"));
   const std::vector<std::uint8_t> before = ReadBytes(folder.Path("case.kdr"));
+  const std::string temporaries = folder.Path("tmp");
+  std::filesystem::create_directory(temporaries);
+  RunOptions options;
+  options.environment = {"TMPDIR=" + temporaries};
   const struct {
     std::vector<std::string> args;
     std::vector<std::string> messages;
@@ -114,10 +122,11 @@ TEST(SizeLimits, KdrAlignRefusesAFileNoMachineCouldHold) {
       {{"case.kdr"}, {DiskFull("case-aligned.kdr")}},
       {{"-o", "/dev/null", "case.kdr"},
        {"the output /dev/null is not a file of its own (a pipe, a device or a descriptor): no record is written for it.",
-        kOutOfMemory3}},
+        "Error: can't write the temporary file in " + temporaries +
+            " for the output /dev/null (is the disk full?) - set TMPDIR to a folder with room for the whole output!"}},
   };
   for (const auto& r : runs) {
-    const ProgramRun run = RunKdrAlign(folder, r.args);
+    const ProgramRun run = RunKdrAlign(folder, r.args, options);
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, MessagesFor("case.kdr", r.messages));
@@ -125,6 +134,7 @@ TEST(SizeLimits, KdrAlignRefusesAFileNoMachineCouldHold) {
     EXPECT_TRUE(ReadBytes(folder.Path("case.kdr")) == before);
   }
   EXPECT_LT(ReadBytes(folder.Path("case-aligned.kdr")).size(), before.size()) << "blocks were written";
+  EXPECT_TRUE(std::filesystem::is_empty(temporaries)) << "a temporary file was left behind";
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 // One channel's alignment: Oversample, ApplyReverse, Decimate.
-#include "convert/ChannelAligner.h"
+#include "tests/support/ChannelAligner.h"
 
 #include <cstddef>
 #include <limits>
 #include <new>
 
-namespace zentrel {
+namespace zentrel::test {
 
 ChannelAligner::ChannelAligner(const FilterIPP& chain, std::int32_t oversampling)
     : chain_(chain), oversampling_(oversampling) {}
@@ -46,4 +46,4 @@ bool ChannelAligner::Align(std::int16_t* samples, std::uint32_t n) {
   return true;
 }
 
-}  // namespace zentrel
+}  // namespace zentrel::test

@@ -1,46 +1,55 @@
 // The step-by-step engine: the scan, the gather pass and AlignAndWrite.
-#include "convert/ReferenceEngine.h"
+#include "tests/support/ReferenceEngine.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
-#include "convert/AlignedWriter.h"
-#include "convert/ChannelAligner.h"
+#include "convert/BlockWalk.h"
 #include "convert/ConversionMessages.h"
 #include "convert/Converter.h"
 #include "convert/GatherRules.h"
+#include "tests/support/AlignedWriter.h"
+#include "tests/support/ChannelAligner.h"
 
-namespace zentrel {
+namespace zentrel::test {
 
 namespace {
 
 std::size_t Index(std::int32_t channel) { return static_cast<std::size_t>(channel); }
 
+// The file is read in turn, a block's size at a time: the engine's memory is its
+// buffers and work arrays, and nothing that reading threads would keep.
+constexpr BlockWalk::Reads kReads = BlockWalk::Reads::InTurn;
+
 }  // namespace
 
-ReferenceEngine::ReferenceEngine(ConversionJob& job)
-    : job_(job), request_(job.Request()), state_(job.State()), feedback_(job.Feedback()) {}
+ReferenceEngine::ReferenceEngine(ConversionJob& job, std::uint64_t memoryLimit)
+    : job_(job),
+      request_(job.Request()),
+      state_(job.State()),
+      feedback_(job.Feedback()),
+      memoryLimit_(memoryLimit) {}
+
+ReferenceEngine::~ReferenceEngine() { ReleaseBuffers(); }
 
 bool ReferenceEngine::Scan() {
   job_.BeginScan();
-  DataBlockHeader header;
-  std::int32_t samples = 0;
-  for (;;) {
-    const ConversionJob::BlockRead read = job_.ReadBlock(header, samples);
-    if (read == ConversionJob::BlockRead::Failed) {
-      return false;
-    }
-    if (read == ConversionJob::BlockRead::End) {
-      break;
-    }
-    job_.ScanBlock(header, samples);
+  BlockWalk walk(job_, BlockWalk::Payloads::Skipped, kReads);
+  if (!walk.Start(false) || !walk.Walk([&](const DataBlockHeader& header, std::uint64_t, std::int32_t samples) {
+        job_.ScanBlock(header, samples);
+        return true;
+      })) {
+    return false;
   }
   job_.EndScan();
   return true;
 }
 
 int ReferenceEngine::Run() {
+  state_.nextTimestamp.fill(0);
+  state_.gatheredCount.fill(0);
   if (!AllocateBuffers() || !GatherBlocks()) {
     return -1;
   }
@@ -48,14 +57,20 @@ int ReferenceEngine::Run() {
   feedback_.SetStatus(text::kDoneReadingData);
   feedback_.SetProgress(1);
   const int aligned = AlignAndWrite();
-  job_.ReleaseBuffers();
+  ReleaseBuffers();
   return aligned;
+}
+
+void ReferenceEngine::ReleaseBuffers() {
+  for (auto& samples : state_.channelSamples) {
+    std::vector<std::int16_t>().swap(samples);
+  }
 }
 
 bool ReferenceEngine::AllocateBuffers() {
   feedback_.SetStatus(text::kAllocatingBuffers);
-  job_.ReleaseBuffers();
-  if (MemoryNeeded() > request_.memoryLimit) {
+  ReleaseBuffers();
+  if (MemoryNeeded() > memoryLimit_) {
     // Timestamps far apart can ask for more than the machine has; refuse such a file
     // before zero-filling buffers would run the system out of memory.
     return job_.Fail(text::kOutOfMemory3);
@@ -99,16 +114,8 @@ bool ReferenceEngine::GatherBlocks() {
   const std::uint64_t length = job_.Input().Length();
   std::uint64_t bytesRead = 0;
   int lastPercentage = -1;
-  DataBlockHeader header;
-  std::int32_t samples = 0;
-  for (;;) {
-    const ConversionJob::BlockRead read = job_.ReadBlock(header, samples);
-    if (read == ConversionJob::BlockRead::Failed) {
-      return false;
-    }
-    if (read == ConversionJob::BlockRead::End) {
-      break;
-    }
+  BlockWalk walk(job_, BlockWalk::Payloads::Kept, kReads);
+  return walk.Start(false) && walk.Walk([&](const DataBlockHeader& header, std::uint64_t, std::int32_t samples) {
     bytesRead += DataBlockHeader::kSize;
     if (header.waveforms() <= 0) {
       if (!job_.Write(header.bytes.data(), DataBlockHeader::kSize)) {
@@ -117,19 +124,19 @@ bool ReferenceEngine::GatherBlocks() {
     } else {
       bytesRead += 2 * static_cast<std::uint64_t>(samples);
       const std::int32_t channel = header.channel();
-      const bool gathered = header.type() == kContinuousBlockType &&
-                            ConversionState::IsChannelNumber(channel) && state_.selected[Index(channel)];
+      const bool gathered = header.type() == kContinuousBlockType && ConversionState::IsChannelNumber(channel) &&
+                            state_.selected[Index(channel)];
       if (gathered) {
-        if (!GatherContinuousBlock(header, samples)) {
+        if (!GatherContinuousBlock(header, walk.Payload(), samples)) {
           return false;
         }
       } else if (!job_.Write(header.bytes.data(), DataBlockHeader::kSize) ||
-                 !job_.Write(job_.Payload(), 2 * static_cast<std::size_t>(samples))) {
+                 !job_.Write(walk.Payload(), 2 * static_cast<std::size_t>(samples))) {
         return false;
       }
     }
     if (length == 0) {
-      continue;
+      return true;
     }
     const double percentage = static_cast<double>(static_cast<float>(bytesRead)) * 100 /
                               static_cast<double>(static_cast<float>(length));
@@ -140,11 +147,12 @@ bool ReferenceEngine::GatherBlocks() {
       lastPercentage = position;
       feedback_.PumpMessages();
     }
-  }
-  return true;
+    return true;
+  });
 }
 
-bool ReferenceEngine::GatherContinuousBlock(const DataBlockHeader& header, std::int32_t samples) {
+bool ReferenceEngine::GatherContinuousBlock(const DataBlockHeader& header, const std::uint8_t* payload,
+                                            std::int32_t samples) {
   const std::size_t c = Index(header.channel());
   const std::int32_t userChannel = header.channel() + 1;
   if (header.waveforms() > 1) {
@@ -175,7 +183,7 @@ bool ReferenceEngine::GatherContinuousBlock(const DataBlockHeader& header, std::
   std::fill(destination, destination + place.fill, std::int16_t{0});
   destination += place.fill;
   for (std::int32_t i = 0; i < samples; ++i) {
-    destination[i] = le::ReadI16(&job_.Payload()[2 * static_cast<std::size_t>(i)]);
+    destination[i] = le::ReadI16(&payload[2 * static_cast<std::size_t>(i)]);
   }
   PassBlock(cursor, place, timestamp, header.words(), samples, ticks);
   started_[c] = cursor.started;
@@ -234,4 +242,12 @@ int ReferenceEngine::AlignAndWrite() {
   return 0;
 }
 
-}  // namespace zentrel
+EngineMaker ReferenceEngineMaker(std::uint64_t memoryLimit) {
+  return [memoryLimit](ConversionJob& job) { return std::make_unique<ReferenceEngine>(job, memoryLimit); };
+}
+
+EngineMaker MakerFor(TestedEngine engine) {
+  return engine == TestedEngine::Reference ? ReferenceEngineMaker() : EngineMaker{};
+}
+
+}  // namespace zentrel::test

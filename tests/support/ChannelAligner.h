@@ -1,7 +1,7 @@
-// Aligns one channel in memory: oversampling, the reverse-time pass through the
-// configured chain and decimation back into the channel's own buffer. Each aligner
-// owns its work arrays and only reads the chain, so several aligners can work on
-// different channels side by side.
+// The step-by-step engine's alignment of one channel in memory: oversampling, the
+// reverse-time pass through the configured chain and decimation back into the
+// channel's own buffer, through two work arrays that the aligner owns (it only
+// reads the chain).
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,7 @@
 
 #include "filters/FilterIPP.h"
 
-namespace zentrel {
+namespace zentrel::test {
 
 class ChannelAligner {
  public:
@@ -34,4 +34,4 @@ class ChannelAligner {
   std::uint32_t capacity_ = 0;
 };
 
-}  // namespace zentrel
+}  // namespace zentrel::test
