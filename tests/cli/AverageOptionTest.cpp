@@ -8,7 +8,7 @@
 #include <sstream>
 #include <vector>
 
-#include "KdrAlignProcess.h"
+#include "KdrAlignRun.h"
 #include "convert/SlowChannelReader.h"
 #include "convert/TriggerScan.h"
 #include "tools/kdrgen/Recording.h"
@@ -73,7 +73,7 @@ double PrintedLatency(const std::string& out, int channel, const std::string& wh
 TEST(AverageOption, WritesTheTableAndPrintsThePeaksAtTheTruth) {
   ScratchFolder folder;
   const std::string input = WriteEvoked(folder, "ev.kdr");
-  const AlignRun run = KdrAlign(folder, {"--average", "event:1", "--window", "-200:800", input});
+  const ProgramRun run = RunKdrAlign(folder, {"--average", "event:1", "--window", "-200:800", input});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(run.err.empty()) << run.err;
   EXPECT_FALSE(FileExists(folder.Path("ev-aligned.kdr")));  // nothing converted
@@ -105,10 +105,10 @@ TEST(AverageOption, WritesTheTableAndPrintsThePeaksAtTheTruth) {
 TEST(AverageOption, TheAlignedColumnIsTheAverageOfTheConvertedRecording) {
   ScratchFolder folder;
   const std::string input = WriteEvoked(folder, "ev.kdr", 20);
-  ASSERT_EQ(KdrAlign(folder, {"--preset", "6", "--channels", "2", "--average", "event:1", "--window", "-50:100", input})
+  ASSERT_EQ(RunKdrAlign(folder, {"--preset", "6", "--channels", "2", "--average", "event:1", "--window", "-50:100", input})
                 .exitCode,
             0);
-  ASSERT_EQ(KdrAlign(folder, {"--preset", "6", "--channels", "2", "--no-record", input}).exitCode, 0);
+  ASSERT_EQ(RunKdrAlign(folder, {"--preset", "6", "--channels", "2", "--no-record", input}).exitCode, 0);
   std::vector<SlowChannelSamples> before, after;
   std::vector<std::uint32_t> ticks;
   std::string error;
@@ -143,7 +143,7 @@ TEST(AverageOption, WritesIntoTheOutputFolder) {
   ScratchFolder folder;
   const std::string input = WriteEvoked(folder, "ev.kdr", 10);
   std::filesystem::create_directory(folder.Path("out"));
-  const AlignRun run = KdrAlign(folder, {"--average", "event:1", "--output-dir", "out", input});
+  const ProgramRun run = RunKdrAlign(folder, {"--average", "event:1", "--output-dir", "out", input});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(FileExists(folder.Path("out/ev-average.csv")));
   EXPECT_FALSE(FileExists(folder.Path("ev-average.csv")));
@@ -166,7 +166,7 @@ TEST(AverageOption, RefusesUsageErrorsWithStatus2) {
       {{"--average", "event:1"}, "no FILE given"},
   };
   for (const auto& c : cases) {
-    const AlignRun run = KdrAlign(folder, c.args);
+    const ProgramRun run = RunKdrAlign(folder, c.args);
     EXPECT_EQ(run.exitCode, 2) << c.message;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
   }
@@ -192,7 +192,7 @@ TEST(AverageOption, AFileThatFailsLeavesNoTableAndTheOthersAreWritten) {
   };
   for (const auto& c : cases) {
     std::filesystem::remove(folder.Path("good-average.csv"));
-    const AlignRun run = KdrAlign(folder, c.args);
+    const ProgramRun run = RunKdrAlign(folder, c.args);
     EXPECT_EQ(run.exitCode, 1) << c.message;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_EQ(ReadText(folder.Path("other-average.csv")), "earlier\n");

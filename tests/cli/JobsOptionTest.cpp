@@ -1,11 +1,10 @@
 // kdr-align --jobs: the value reaches the request, bad values are usage errors, and
 // the built program writes the same file, the reference engine's, whatever N.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <sstream>
 
+#include "KdrAlignRun.h"
 #include "KdrTestSupport.h"
 #include "RecordingFeedback.h"
 #include "cli/CommandLine.h"
@@ -39,12 +38,6 @@ TEST(JobsOption, ReachesTheRequestOrIsAUsageError) {
   }
 }
 
-std::string Quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
 TEST(JobsOption, EveryNumberOfJobsWritesTheReferenceEnginesFile) {
   ScratchFolder folder;
   gen::RecordingPlan plan = gen::SampleRecording();
@@ -62,10 +55,8 @@ TEST(JobsOption, EveryNumberOfJobsWritesTheReferenceEnginesFile) {
 
   for (const char* jobs : {"1", "2", "7"}) {
     const std::string output = folder.Path(std::string("jobs") + jobs + ".kdr");
-    const std::string command = Quoted(KDR_ALIGN_PATH) + " -q --jobs " + jobs + " -o " + Quoted(output) + " " +
-                                Quoted(input) + " 2> " + Quoted(folder.Path("stderr.txt"));
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << jobs;
+    const ProgramRun run = RunKdrAlign(folder, {"-q", "--jobs", jobs, "-o", output, input});
+    ASSERT_EQ(run.exitCode, 0) << jobs << ": " << run.err;
     EXPECT_TRUE(ReadBytes(output) == expected) << "--jobs " << jobs;
   }
 }

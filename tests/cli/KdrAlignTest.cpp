@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "KdrAlignProcess.h"
+#include "KdrAlignRun.h"
 #include "KdrTestSupport.h"
 #include "convert/PreampPresets.h"
 #include "tools/kdrgen/Recording.h"
@@ -53,7 +53,7 @@ TEST_P(KdrAlignOptions, OutputIsTheModelsForTheseSettings) {
   WriteSample(folder, "rec.kdr");
   std::vector<std::string> args = c.args;
   args.push_back("rec.kdr");
-  const AlignRun run = KdrAlign(folder, args);
+  const ProgramRun run = RunKdrAlign(folder, args);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, "rec.kdr: Output file written as rec-aligned.kdr.\n");
   EXPECT_EQ(run.out, "");
@@ -115,7 +115,7 @@ TEST(KdrAlign, OutputOption) {
   ScratchFolder folder;
   WriteSample(folder, "rec.kdr");
   std::filesystem::create_directory(folder.Path("out"));
-  const AlignRun run = KdrAlign(folder, {"--output", "out/aligned.kdr", "rec.kdr"});
+  const ProgramRun run = RunKdrAlign(folder, {"--output", "out/aligned.kdr", "rec.kdr"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, "rec.kdr: Output file written as out/aligned.kdr.\n");
   EXPECT_FALSE(FileExists(folder.Path("rec-aligned.kdr")));
@@ -127,7 +127,7 @@ TEST(KdrAlign, OutputOption) {
 TEST(KdrAlign, ListedChannelsTheFileCannotAlignAreNamed) {
   ScratchFolder folder;
   WriteSample(folder, "rec.kdr");
-  const AlignRun run = KdrAlign(folder, {"--channels", "1,5,17", "rec.kdr"});
+  const ProgramRun run = RunKdrAlign(folder, {"--channels", "1,5,17", "rec.kdr"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err,
             "rec.kdr: channel 5 is not a slow channel of this file; ignored.\n"
@@ -141,7 +141,7 @@ TEST(KdrAlign, ListedChannelsTheFileCannotAlignAreNamed) {
 TEST(KdrAlign, SettingsTheFileRateRefuses) {
   ScratchFolder folder;
   WriteSample(folder, "rec.kdr");
-  const AlignRun run = KdrAlign(folder, {"--lowpass", "butterworth:4:1500", "rec.kdr"});
+  const ProgramRun run = RunKdrAlign(folder, {"--lowpass", "butterworth:4:1500", "rec.kdr"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err,
             "rec.kdr: There was an error in the preamp lowpass filter definition - please check values and retry.\n"
@@ -152,7 +152,7 @@ TEST(KdrAlign, BatchGoesOnAfterAFailureAndCountsSuccesses) {
   ScratchFolder folder;
   WriteSample(folder, "a.kdr", 1);
   WriteSample(folder, "c.kdr", 3);
-  const AlignRun run = KdrAlign(folder, {"-q", "a.kdr", "missing.kdr", "c.kdr"});
+  const ProgramRun run = RunKdrAlign(folder, {"-q", "a.kdr", "missing.kdr", "c.kdr"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err,
             "a.kdr: Output file written as a-aligned.kdr.\n"
@@ -166,7 +166,7 @@ TEST(KdrAlign, BatchGoesOnAfterAFailureAndCountsSuccesses) {
         << name;
   }
 
-  const AlignRun allGood = KdrAlign(folder, {"a.kdr", "c.kdr"});
+  const ProgramRun allGood = RunKdrAlign(folder, {"a.kdr", "c.kdr"});
   EXPECT_EQ(allGood.exitCode, 0);
   EXPECT_NE(allGood.err.find("\n2 of 2 files were processed successfully.\n"), std::string::npos) << allGood.err;
   // Without a terminal there is no progress line.
@@ -179,7 +179,7 @@ TEST(KdrAlign, InputIsNeverTheOutput) {
   std::filesystem::create_symlink(folder.Path("rec.kdr"), folder.Path("link.kdr"));
   const std::vector<std::uint8_t> before = ReadBytes(folder.Path("rec.kdr"));
   for (const char* output : {"rec.kdr", "./rec.kdr", "link.kdr"}) {
-    const AlignRun run = KdrAlign(folder, {"-o", output, "rec.kdr"});
+    const ProgramRun run = RunKdrAlign(folder, {"-o", output, "rec.kdr"});
     EXPECT_EQ(run.exitCode, 1) << output;
     EXPECT_EQ(run.err, "rec.kdr: Error: the output file is the input file rec.kdr - choose another output name!\n")
         << output;
@@ -200,7 +200,7 @@ TEST(KdrAlign, UsageErrorsWriteNothing) {
       {},
   };
   for (const auto& args : cases) {
-    const AlignRun run = KdrAlign(folder, args);
+    const ProgramRun run = RunKdrAlign(folder, args);
     EXPECT_EQ(run.exitCode, 2) << ::testing::PrintToString(args);
     EXPECT_NE(run.err.find("kdr-align: "), std::string::npos) << run.err;
     EXPECT_FALSE(FileExists(folder.Path("rec-aligned.kdr")));
@@ -210,10 +210,10 @@ TEST(KdrAlign, UsageErrorsWriteNothing) {
 
 TEST(KdrAlign, HelpAndVersion) {
   ScratchFolder folder;
-  const AlignRun help = KdrAlign(folder, {"--help"});
+  const ProgramRun help = RunKdrAlign(folder, {"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("--channels"), std::string::npos);
-  const AlignRun version = KdrAlign(folder, {"--version"});
+  const ProgramRun version = RunKdrAlign(folder, {"--version"});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out.rfind("kdr-align ", 0), 0u) << version.out;
 }

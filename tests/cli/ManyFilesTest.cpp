@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "KdrAlignProcess.h"
+#include "KdrAlignRun.h"
 #include "KdrTestSupport.h"
 #include "tools/kdrgen/Recording.h"
 
@@ -39,7 +39,7 @@ TEST(FilesFrom, ListsAddToTheFileArgumentsInTheirOrder) {
   ScratchFolder folder;
   for (int i = 1; i <= 4; ++i) WriteSample(folder, "r" + std::to_string(i) + ".kdr", static_cast<std::uint64_t>(i));
   WriteText(folder.Path("list.txt"), "r3.kdr\n\nr1.kdr\n");
-  AlignRun run = KdrAlign(folder, {"r4.kdr", "--files-from", "list.txt"});
+  ProgramRun run = RunKdrAlign(folder, {"r4.kdr", "--files-from", "list.txt"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, Written("r4.kdr", "r4-aligned.kdr") + Written("r3.kdr", "r3-aligned.kdr") +
                          Written("r1.kdr", "r1-aligned.kdr") + "3 of 3 files were processed successfully.\n");
@@ -47,13 +47,13 @@ TEST(FilesFrom, ListsAddToTheFileArgumentsInTheirOrder) {
 
   // From standard input, NUL-separated.
   WriteText(folder.Path("list0"), std::string("r2.kdr\0r1.kdr\0", 14));
-  run = KdrAlign(folder, {"--files-from", "-", "--null", "-q"}, "list0");
+  run = RunKdrAlign(folder, {"--files-from", "-", "--null", "-q"}, ReadingFrom("list0"));
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, Written("r2.kdr", "r2-aligned.kdr") + Written("r1.kdr", "r1-aligned.kdr") +
                          "2 of 2 files were processed successfully.\n");
   // The same recording gives the same bytes however it was named.
   fs::create_directory(folder.Path("again"));
-  run = KdrAlign(folder, {"-o", "again/r1.kdr", "r1.kdr"});
+  run = RunKdrAlign(folder, {"-o", "again/r1.kdr", "r1.kdr"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(ReadBytes(folder.Path("again/r1.kdr")) == ReadBytes(folder.Path("r1-aligned.kdr")));
 }
@@ -77,7 +77,7 @@ TEST(FilesFrom, UsageErrorsNameTheListOrTheFolder) {
       {{"--parallel-files", "0", "r.kdr"}, "--parallel-files"},
   };
   for (const auto& [args, message] : cases) {
-    const AlignRun run = KdrAlign(folder, args);
+    const ProgramRun run = RunKdrAlign(folder, args);
     EXPECT_EQ(run.exitCode, 2) << ::testing::PrintToString(args);
     EXPECT_EQ(run.err.rfind("kdr-align: ", 0), 0u) << run.err;
     EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
@@ -94,7 +94,7 @@ TEST(OutputDir, OutputsAndRecordsGoThereAndInputFoldersStayUntouched) {
   fs::create_directory(folder.Path("out"));
   fs::permissions(folder.Path("raw/day1"), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
-  const AlignRun run = KdrAlign(folder, {"--output-dir", "out", "raw/day1/a.kdr", "raw/day2/b.kdr", "raw/day2/a.kdr"});
+  const ProgramRun run = RunKdrAlign(folder, {"--output-dir", "out", "raw/day1/a.kdr", "raw/day2/b.kdr", "raw/day2/a.kdr"});
   fs::permissions(folder.Path("raw/day1"), fs::perms::owner_write, fs::perm_options::add);
   EXPECT_EQ(run.exitCode, 1);
   // The second a.kdr would meet the first under the same name: refused.
@@ -111,7 +111,7 @@ TEST(OutputDir, OutputsAndRecordsGoThereAndInputFoldersStayUntouched) {
   EXPECT_TRUE(FileExists(folder.Path("out/a-aligned.json")));
   EXPECT_TRUE(FileExists(folder.Path("out/b-aligned.json")));
   // The bytes are those of a conversion beside the input.
-  const AlignRun beside = KdrAlign(folder, {"-q", "raw/day2/b.kdr"});
+  const ProgramRun beside = RunKdrAlign(folder, {"-q", "raw/day2/b.kdr"});
   EXPECT_EQ(beside.exitCode, 0) << beside.err;
   EXPECT_TRUE(ReadBytes(folder.Path("out/b-aligned.kdr")) == ReadBytes(folder.Path("raw/day2/b-aligned.kdr")));
   const std::string record = ReadText(folder.Path("out/b-aligned.json"));
@@ -131,17 +131,17 @@ TEST(RepeatedFiles, AreConvertedOnceWithANoteAndRerunsSucceed) {
                             "./a.kdr: the same file as a.kdr, earlier in this batch; converted once.\n"
                             "b.kdr: named again in this batch; converted once.\n"
                             "sub/../a.kdr: the same file as a.kdr, earlier in this batch; converted once.\n";
-  AlignRun run = KdrAlign(folder, batch);
+  ProgramRun run = RunKdrAlign(folder, batch);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, Written("a.kdr", "a-aligned.kdr") + Written("b.kdr", "b-aligned.kdr") + notes +
                          "2 of 2 files were processed successfully.\n");
   const std::vector<std::uint8_t> first = ReadBytes(folder.Path("a-aligned.kdr"));
 
-  run = KdrAlign(folder, batch);
+  run = RunKdrAlign(folder, batch);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   std::vector<std::string> args = batch;
   args.insert(args.begin(), "--skip-existing");
-  run = KdrAlign(folder, args);
+  run = RunKdrAlign(folder, args);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, Skipped("a.kdr", "a-aligned") + Skipped("b.kdr", "b-aligned") + notes +
                          "2 of 2 files were skipped (already converted).\n");
@@ -149,7 +149,7 @@ TEST(RepeatedFiles, AreConvertedOnceWithANoteAndRerunsSucceed) {
 
   // Parallel files give the same messages.
   args.insert(args.begin(), {"--parallel-files", "3"});
-  const AlignRun parallel = KdrAlign(folder, args);
+  const ProgramRun parallel = RunKdrAlign(folder, args);
   EXPECT_EQ(parallel.exitCode, 0);
   EXPECT_EQ(parallel.err, run.err);
 }
@@ -158,19 +158,19 @@ TEST(RepeatedFiles, AreConvertedOnceWithANoteAndRerunsSucceed) {
 TEST(SkipExistingSummary, CountsTheSkippedFiles) {
   ScratchFolder folder;
   for (const char* name : {"a", "b", "c"}) WriteSample(folder, std::string(name) + ".kdr", 3);
-  ASSERT_EQ(KdrAlign(folder, {"-q", "a.kdr"}).exitCode, 0);
+  ASSERT_EQ(RunKdrAlign(folder, {"-q", "a.kdr"}).exitCode, 0);
   const std::vector<std::string> batch{"-q", "--skip-existing", "a.kdr", "b.kdr", "c.kdr"};
-  AlignRun run = KdrAlign(folder, batch);
+  ProgramRun run = RunKdrAlign(folder, batch);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, Skipped("a.kdr", "a-aligned") + Written("b.kdr", "b-aligned.kdr") +
                          Written("c.kdr", "c-aligned.kdr") +
                          "3 of 3 files were processed successfully; 1 of them was skipped (already converted).\n");
-  run = KdrAlign(folder, batch);
+  run = RunKdrAlign(folder, batch);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, Skipped("a.kdr", "a-aligned") + Skipped("b.kdr", "b-aligned") + Skipped("c.kdr", "c-aligned") +
                          "3 of 3 files were skipped (already converted).\n");
   // A failed file beside skipped ones.
-  run = KdrAlign(folder, {"-q", "--skip-existing", "a.kdr", "missing.kdr", "c.kdr"});
+  run = RunKdrAlign(folder, {"-q", "--skip-existing", "a.kdr", "missing.kdr", "c.kdr"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err, Skipped("a.kdr", "a-aligned") + "missing.kdr: Can't open KDR file! (No such file or directory)\n" +
                          Skipped("c.kdr", "c-aligned") +
@@ -195,7 +195,7 @@ TEST_P(SkipExisting, SkipsOnlyWhatIsDoneWithTheseSettings) {
   ScratchFolder folder;
   WriteSample(folder, "rec.kdr", 7);
   fs::create_directory(folder.Path("out"));
-  const AlignRun first = KdrAlign(folder, {"-q", "--output-dir", "out", "rec.kdr"});
+  const ProgramRun first = RunKdrAlign(folder, {"-q", "--output-dir", "out", "rec.kdr"});
   ASSERT_EQ(first.exitCode, 0) << first.err;
   c.change(folder);
   struct stat before {};
@@ -204,7 +204,7 @@ TEST_P(SkipExisting, SkipsOnlyWhatIsDoneWithTheseSettings) {
   std::vector<std::string> args{"-q", "--skip-existing", "--output-dir", "out"};
   args.insert(args.end(), c.args.begin(), c.args.end());
   args.push_back("rec.kdr");
-  const AlignRun again = KdrAlign(folder, args);
+  const ProgramRun again = RunKdrAlign(folder, args);
   EXPECT_EQ(again.exitCode, 0) << again.err;
   struct stat after {};
   ASSERT_EQ(::stat(folder.Path("out/rec-aligned.kdr").c_str(), &after), 0);
@@ -221,7 +221,7 @@ TEST_P(SkipExisting, SkipsOnlyWhatIsDoneWithTheseSettings) {
     EXPECT_NE(after.st_ino, before.st_ino) << "the output was written again";
   }
   // Once converted again, a further run skips it.
-  const AlignRun third = KdrAlign(folder, args);
+  const ProgramRun third = RunKdrAlign(folder, args);
   EXPECT_EQ(third.exitCode, 0);
   EXPECT_EQ(third.err, Skipped("rec.kdr", "out/rec-aligned"));
 }
@@ -266,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
         // record, it takes the earlier record with it.
         SkipCase{"OutputOfOtherSettingsWrittenWithoutARecord",
                  [](const ScratchFolder& f) {
-                   ASSERT_EQ(KdrAlign(f, {"-q", "--preset", "3", "--no-record", "--output-dir", "out", "rec.kdr"}).exitCode,
+                   ASSERT_EQ(RunKdrAlign(f, {"-q", "--preset", "3", "--no-record", "--output-dir", "out", "rec.kdr"}).exitCode,
                              0);
                  },
                  {}, "the output out/rec-aligned.kdr is there without its record out/rec-aligned.json"}),
@@ -287,9 +287,9 @@ TEST(ParallelFiles, SameOutputsAndMessagesInListOrder) {
   WriteText(folder.Path("list.txt"), list);
   fs::create_directory(folder.Path("one"));
   fs::create_directory(folder.Path("many"));
-  const AlignRun one = KdrAlign(folder, {"--channels", "1,5,17", "--files-from", "list.txt", "--output-dir", "one"});
+  const ProgramRun one = RunKdrAlign(folder, {"--channels", "1,5,17", "--files-from", "list.txt", "--output-dir", "one"});
   EXPECT_EQ(one.exitCode, 1);
-  const AlignRun many = KdrAlign(
+  const ProgramRun many = RunKdrAlign(
       folder, {"--channels", "1,5,17", "--files-from", "list.txt", "--output-dir", "many", "--parallel-files", "4"});
   EXPECT_EQ(many.exitCode, 1);
   auto expected = one.err;
@@ -304,7 +304,7 @@ TEST(ParallelFiles, SameOutputsAndMessagesInListOrder) {
     EXPECT_TRUE(ReadBytes(folder.Path("many/" + name)) == ReadBytes(folder.Path("one/" + name))) << name;
   }
   // Skipping works the same way across threads.
-  const AlignRun rerun = KdrAlign(folder, {"-q", "--channels", "1,5,17", "--files-from", "list.txt", "--output-dir", "many",
+  const ProgramRun rerun = RunKdrAlign(folder, {"-q", "--channels", "1,5,17", "--files-from", "list.txt", "--output-dir", "many",
                                       "--parallel-files", "3", "--skip-existing"});
   EXPECT_EQ(rerun.exitCode, 1);
   std::string skipped;

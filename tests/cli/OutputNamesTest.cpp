@@ -7,11 +7,10 @@
 #include <sys/stat.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
-#include "KdrAlignProcess.h"
+#include "KdrAlignRun.h"
 #include "KdrTestSupport.h"
 #include "cli/AlignFiles.h"
 #include "platform/Platform.h"
@@ -32,7 +31,7 @@ void WriteSample(const ScratchFolder& folder, const std::string& name) {
 // The output of a plain conversion of rec.kdr.
 std::vector<std::uint8_t> PlainOutput(const ScratchFolder& folder) {
   fs::create_directory(folder.Path("plain"));
-  const AlignRun run = KdrAlign(folder, {"-q", "--output-dir", "plain", "rec.kdr"});
+  const ProgramRun run = RunKdrAlign(folder, {"-q", "--output-dir", "plain", "rec.kdr"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   return ReadBytes(folder.Path("plain/rec-aligned.kdr"));
 }
@@ -54,7 +53,7 @@ TEST_P(InputWithoutAName, NeedsTheOutputNamed) {
   ScratchFolder folder;
   WriteSample(folder, "rec.kdr");
   if (c.make) c.make(folder);
-  const AlignRun refused = KdrAlign(folder, {"-q", c.input}, c.standardInput);
+  const ProgramRun refused = RunKdrAlign(folder, {"-q", c.input}, ReadingFrom(c.standardInput));
   EXPECT_EQ(refused.exitCode, 1);
   EXPECT_EQ(refused.err,
             c.input + ": Error: " + c.input + " is a pipe or a device, which gives no output name - name the output with -o!\n");
@@ -67,7 +66,7 @@ TEST_P(InputWithoutAName, NeedsTheOutputNamed) {
   }
 
   if (c.standardInput.empty()) return;  // a pipe with no writer is not read
-  const AlignRun named = KdrAlign(folder, {"-q", "-o", "named.kdr", c.input}, c.standardInput);
+  const ProgramRun named = RunKdrAlign(folder, {"-q", "-o", "named.kdr", c.input}, ReadingFrom(c.standardInput));
   EXPECT_EQ(named.exitCode, 0) << named.err;
   EXPECT_TRUE(ReadBytes(folder.Path("named.kdr")) == PlainOutput(folder));
 }
@@ -81,23 +80,27 @@ INSTANTIATE_TEST_SUITE_P(
                                    [](const ScratchFolder& f) { ASSERT_EQ(::mkfifo(f.Path("pipe").c_str(), 0600), 0); }}),
     [](const ::testing::TestParamInfo<UnnamedInput>& tested) { return std::string(tested.param.name); });
 
-// Standard output (here a file the shell opened) takes the output directly, and
-// no record is made for it anywhere.
+// Standard output, a file or a pipe, takes the output (the pipe through a
+// temporary file), and no record is made for it anywhere.
 TEST(OutputWithoutAName, StandardOutputGetsTheOutputAndNoRecord) {
   ScratchFolder folder;
   WriteSample(folder, "rec.kdr");
   const std::vector<std::uint8_t> plain = PlainOutput(folder);
-  for (const char* output : {"/dev/stdout", "/dev/fd/1"}) {
-    SCOPED_TRACE(output);
-    const AlignRun run = KdrAlign(folder, {"-o", output, "rec.kdr"});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.err, std::string("rec.kdr: the output ") + output +
-                           " is not a file of its own (a pipe, a device or a descriptor): no record is written for "
-                           "it.\nrec.kdr: Output file written as " +
-                           output + ".\n");
-    EXPECT_TRUE(std::vector<std::uint8_t>(run.out.begin(), run.out.end()) == plain);
-    EXPECT_FALSE(fs::exists(std::string(output) + ".json"));
-    EXPECT_TRUE(fs::is_symlink(output)) << "the name was replaced";
+  for (const RunOptions::Output standardOutput : {RunOptions::Output::File, RunOptions::Output::Pipe}) {
+    for (const char* output : {"/dev/stdout", "/dev/fd/1"}) {
+      SCOPED_TRACE(std::string(output) + (standardOutput == RunOptions::Output::Pipe ? " as a pipe" : " as a file"));
+      RunOptions options;
+      options.standardOutput = standardOutput;
+      const ProgramRun run = RunKdrAlign(folder, {"-o", output, "rec.kdr"}, options);
+      EXPECT_EQ(run.exitCode, 0) << run.err;
+      EXPECT_EQ(run.err, std::string("rec.kdr: the output ") + output +
+                             " is not a file of its own (a pipe, a device or a descriptor): no record is written for "
+                             "it.\nrec.kdr: Output file written as " +
+                             output + ".\n");
+      EXPECT_TRUE(std::vector<std::uint8_t>(run.out.begin(), run.out.end()) == plain);
+      EXPECT_FALSE(fs::exists(std::string(output) + ".json"));
+      EXPECT_TRUE(fs::is_symlink(output)) << "the name was replaced";
+    }
   }
 }
 
@@ -106,11 +109,12 @@ TEST(OutputWithoutAName, StandardOutputGetsTheOutputAndNoRecord) {
 TEST(OutputWithoutAName, AClosedPipeIsAFailedWrite) {
   ScratchFolder folder;
   WriteSample(folder, "rec.kdr");
-  const std::string command = "cd " + Quoted(folder.Folder()) + " && ( " + Quoted(KDR_ALIGN_PATH) +
-                              " -q -o /dev/stdout rec.kdr 2> err.txt; echo $? > status.txt ) | true";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(ReadText(folder.Path("status.txt")), "1\n");
-  EXPECT_EQ(ReadText(folder.Path("err.txt")),
+  RunOptions options;
+  options.standardOutput = RunOptions::Output::ClosedPipe;
+  const ProgramRun run = RunKdrAlign(folder, {"-q", "-o", "/dev/stdout", "rec.kdr"}, options);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err,
             "rec.kdr: the output /dev/stdout is not a file of its own (a pipe, a device or a descriptor): no record "
             "is written for it.\n"
             "rec.kdr: Error: can't write the output file /dev/stdout (the pipe was closed at its other end) - can't "

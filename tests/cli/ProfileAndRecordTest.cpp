@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "KdrAlignProcess.h"
+#include "KdrAlignRun.h"
 #include "KdrTestSupport.h"
 #include "tools/kdrgen/Recording.h"
 
@@ -23,7 +23,7 @@ class ProfileAndRecord : public ::testing::Test {
     ASSERT_TRUE(gen::WriteRecording(plan, folder.Path("day.kdr"), error)) << error;
   }
 
-  AlignRun KdrAlign(const std::vector<std::string>& args) { return test::KdrAlign(folder, args); }
+  ProgramRun KdrAlign(const std::vector<std::string>& args) { return RunKdrAlign(folder, args); }
 
   ScratchFolder folder;
 };
@@ -71,7 +71,7 @@ TEST_F(ProfileAndRecord, UsageErrorsAndDamagedProfilesEndWithStatus2) {
        "kdr-align: --separator and --no-separator contradict each other\n"},
   };
   for (const auto& c : cases) {
-    const AlignRun run = KdrAlign(c.args);
+    const ProgramRun run = KdrAlign(c.args);
     EXPECT_EQ(run.exitCode, 2) << c.args.front();
     EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
   }
@@ -84,15 +84,13 @@ TEST_F(ProfileAndRecord, CheckPassesOnAFreshOutputAndNamesWhatChanged) {
   const std::string record = folder.Path("day-aligned.json");
   ASSERT_TRUE(FileExists(record));
 
-  AlignRun run = KdrAlign({"--check", "day-aligned.json"});
+  ProgramRun run = KdrAlign({"--check", "day-aligned.json"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.out.find("the input converts again to the recorded output"), std::string::npos) << run.out;
   // The check converted into a folder of its own: nothing new beside the files.
   for (const auto& entry : std::filesystem::directory_iterator(folder.Folder())) {
     const std::string name = entry.path().filename().string();
-    EXPECT_TRUE(name == "day.kdr" || name == "day-aligned.kdr" || name == "day-aligned.json" ||
-                name == "stdout.txt" || name == "stderr.txt")
-        << name;
+    EXPECT_TRUE(name == "day.kdr" || name == "day-aligned.kdr" || name == "day-aligned.json") << name;
   }
 
   // A changed output.

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "KdrAlignProcess.h"
+#include "KdrAlignRun.h"
 #include "KdrTestSupport.h"
 #include "tools/kdrgen/Recording.h"
 
@@ -33,7 +33,7 @@ class RefusedInputs : public ::testing::Test {
     ASSERT_TRUE(gen::WriteRecording(plan, folder.Path("day.kdr"), error)) << error;
   }
 
-  AlignRun KdrAlign(const std::vector<std::string>& args) { return test::KdrAlign(folder, args); }
+  ProgramRun KdrAlign(const std::vector<std::string>& args) { return RunKdrAlign(folder, args); }
 
   ScratchFolder folder;
 };
@@ -54,7 +54,7 @@ TEST_P(DeepJson, IsRefusedWhereverJsonIsRead) {
   WriteText(folder.Path("deep.json"), deep);
   const std::string nested = "it is nested more than 16 levels deep, deeper than any file of this program";
 
-  AlignRun run = KdrAlign({"--settings", "deep.json", "day.kdr"});
+  ProgramRun run = KdrAlign({"--settings", "deep.json", "day.kdr"});
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.err, "kdr-align: --settings deep.json: not a usable settings profile: " + nested +
                          "\nRun with --help for more information.\n");
@@ -105,7 +105,7 @@ TEST_F(RefusedInputs, CornersNoChainCanRunAreRefusedNamingKeyAndRange) {
   };
   for (const auto& c : cases) {
     WriteText(folder.Path("rig.json"), c.text);
-    const AlignRun run = KdrAlign({"--settings", "rig.json", "day.kdr"});
+    const ProgramRun run = KdrAlign({"--settings", "rig.json", "day.kdr"});
     EXPECT_EQ(run.exitCode, 2) << c.text;
     EXPECT_EQ(run.err, "kdr-align: --settings rig.json: " + c.message + "\nRun with --help for more information.\n");
   }
@@ -117,7 +117,7 @@ TEST_F(RefusedInputs, CornersNoChainCanRunAreRefusedNamingKeyAndRange) {
            {"--separator", "bessel:4:1e6", "--save-settings", "new.json"},
            {"--lowpass", "butterworth:4:1e308", "--save-settings", "new.json"},
            {"--highpass", "bessel:1:5000", "--save-settings", "new.json"}}) {
-    const AlignRun run = KdrAlign(args);
+    const ProgramRun run = KdrAlign(args);
     EXPECT_EQ(run.exitCode, 2) << args[1];
     EXPECT_NE(run.err.find("below 2000 Hz, not "), std::string::npos) << run.err;
     EXPECT_FALSE(FileExists(folder.Path("new.json"))) << args[1];
@@ -149,7 +149,7 @@ TEST_F(RefusedInputs, CheckOfARecordWithAMalformedHashExits2) {
     std::string damaged = record;
     damaged.replace(c.at + key.size(), 32, c.hash);
     WriteText(folder.Path("damaged.json"), damaged);
-    const AlignRun run = KdrAlign({"--check", "damaged.json"});
+    const ProgramRun run = KdrAlign({"--check", "damaged.json"});
     EXPECT_EQ(run.exitCode, 2) << c.hash;
     EXPECT_EQ(run.err, std::string("kdr-align: --check damaged.json: ") + c.message + "\n");
   }
@@ -164,7 +164,7 @@ TEST_F(RefusedInputs, ChannelsNoneOfWhichTheFileHasAreNamedWithTheFilesChannels)
     const char* asked;
   } cases[] = {{"99", "99"}, {"5-8,1000", "5-8,1000"}};
   for (const auto& c : cases) {
-    const AlignRun run = KdrAlign({"-q", "--channels", c.list, "day.kdr"});
+    const ProgramRun run = KdrAlign({"-q", "--channels", c.list, "day.kdr"});
     EXPECT_EQ(run.exitCode, 1) << c.list;
     EXPECT_EQ(run.err, std::string("day.kdr: Error: none of the channels asked for (") + c.asked +
                            ") is a slow channel of this file; its slow channels are 1-4 - not converted!\n");

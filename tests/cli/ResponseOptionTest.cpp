@@ -2,7 +2,6 @@
 // the chain's response, the rate, the refusals, and the built program printing it
 // without converting anything.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "RunProgram.h"
 #include "cli/CommandLine.h"
 #include "convert/PreampPresets.h"
 #include "convert/SettingsProfile.h"
@@ -194,19 +194,12 @@ TEST(ResponseOption, TheProgramPrintsTheTableAndConvertsNothing) {
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("kdr-align-response-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
-  const std::string command =
-      "cd '" + folder.string() + "' && '" KDR_ALIGN_PATH "' --response --preset 3 --rate 500 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string out;
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-    out += buffer;
-  }
-  const int status = ::pclose(pipe);
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), kExitSuccess);
-  ExpectTableOf(out, Preset(3), 500, {1, 4, 8, 30, 80, 150});
+  test::RunOptions options;
+  options.errorIntoOutput = true;
+  const test::ProgramRun run =
+      test::RunProgram(KDR_ALIGN_PATH, {"--response", "--preset", "3", "--rate", "500"}, folder.string(), options);
+  EXPECT_EQ(run.exitCode, kExitSuccess);
+  ExpectTableOf(run.out, Preset(3), 500, {1, 4, 8, 30, 80, 150});
   EXPECT_TRUE(std::filesystem::is_empty(folder));
   std::filesystem::remove_all(folder);
 }

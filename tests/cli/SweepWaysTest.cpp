@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "KdrAlignProcess.h"
+#include "KdrAlignRun.h"
 #include "KdrTestSupport.h"
 #include "tools/kdrgen/Recording.h"
 
@@ -48,7 +48,7 @@ Ways ReadWays(const std::string& err, const std::string& file) {
 TEST(SweepWays, VerboseShowsTheWaysAndEveryWayWritesTheSameBytes) {
   ScratchFolder folder;
   WriteGappy(folder, "rec.kdr");
-  const AlignRun plain = KdrAlign(folder, {"-q", "--no-record", "-o", "plain.kdr", "rec.kdr"});
+  const ProgramRun plain = RunKdrAlign(folder, {"-q", "--no-record", "-o", "plain.kdr", "rec.kdr"});
   ASSERT_EQ(plain.exitCode, 0) << plain.err;
   EXPECT_EQ(plain.err.find("sweep:"), std::string::npos) << plain.err;
   const std::vector<std::uint8_t> expected = ReadBytes(folder.Path("plain.kdr"));
@@ -71,7 +71,7 @@ TEST(SweepWays, VerboseShowsTheWaysAndEveryWayWritesTheSameBytes) {
     std::vector<std::string> args = {"-q", "--no-record", "--verbose", "-o", "out.kdr"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     args.push_back("rec.kdr");
-    const AlignRun run = KdrAlign(folder, args);
+    const ProgramRun run = RunKdrAlign(folder, args);
     ASSERT_EQ(run.exitCode, 0) << c.name << ": " << run.err;
     const Ways w = ReadWays(run.err, "rec.kdr");
     ASSERT_TRUE(w.found) << c.name << ": " << run.err;

@@ -1,12 +1,17 @@
 // What only the streaming engine has: worker threads that never call the feedback,
-// memory that does not grow with the channels, and failures inside the backward
-// pass (a full disk, an input cut while it is read) that end the run with a message.
+// memory that does not grow with the channels, failures inside the backward pass
+// (a full disk, an input cut while it is read) that end the run with a message,
+// and outputs that are pipes or devices, which get the bytes a file gets through a
+// temporary file in the temporary folder.
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -109,13 +114,15 @@ TEST(StreamingEngine, InputCutWhileItIsReadEndsTheRunWithAMessage) {
 // In the child (a fresh process, which made its own scratch folder and removes it):
 // converts with the given engine under a limit and prints the messages; exits 0
 // when the run succeeded, 1 when it failed.
+// output: where to write instead of the input's aligned name.
 [[noreturn]] void ConvertUnder(const std::string& input, TestedEngine engine, int resource, rlim_t limit,
-                               std::uint64_t windowBytes = 1 << 20) {
+                               std::uint64_t windowBytes = 1 << 20, const std::string& output = "") {
   RecordingFeedback feedback;
   Converter converter(feedback);
   converter.SetEngine(MakerFor(engine));
   converter.SetJobs(1);
   converter.SetWindowBytes(windowBytes);
+  if (!output.empty()) converter.SetOutputPath(output);
   if (converter.LoadFile(input) != 0) std::_Exit(2);
   std::signal(SIGXFSZ, SIG_IGN);  // an oversized write fails instead of ending the process
   rlim_t extra = 0;
@@ -183,8 +190,127 @@ TEST(StreamingEngine, MemoryDoesNotGrowWithTheChannels) {
   // so the calling thread does the work itself.
   EXPECT_EXIT(ConvertUnder(input, TestedEngine::Streaming, RLIMIT_AS, rlim_t{6} << 20, 1 << 16),
               ::testing::ExitedWithCode(0), "");
+  // A device too: its output is put together in a temporary file, not in memory.
+  EXPECT_EXIT(ConvertUnder(input, TestedEngine::Streaming, RLIMIT_AS, budget, 1 << 20, testing::kNullDevice),
+              ::testing::ExitedWithCode(0), "");
 #endif
 }
+
+#ifndef _WIN32
+// Points the temporary folder ($TMPDIR) at folder while it lives.
+class TemporaryFolderAt {
+ public:
+  explicit TemporaryFolderAt(const std::string& folder) {
+    if (const char* earlier = std::getenv("TMPDIR")) earlier_ = earlier;
+    ::setenv("TMPDIR", folder.c_str(), 1);
+  }
+  ~TemporaryFolderAt() {
+    if (earlier_.empty()) {
+      ::unsetenv("TMPDIR");
+    } else {
+      ::setenv("TMPDIR", earlier_.c_str(), 1);
+    }
+  }
+  TemporaryFolderAt(const TemporaryFolderAt&) = delete;
+  TemporaryFolderAt& operator=(const TemporaryFolderAt&) = delete;
+
+ private:
+  std::string earlier_;
+};
+
+struct Converted {
+  int result = 0;
+  std::vector<std::string> messages;
+  std::vector<std::string> statuses;
+  std::vector<int> positions;
+};
+
+Converted ConvertTo(const std::string& input, const std::string& output) {
+  RecordingFeedback feedback;
+  Converter converter(feedback);
+  converter.SetJobs(3);
+  converter.SetWindowBytes(100000);
+  converter.SetOutputPath(output);
+  Converted converted;
+  converted.result = LoadAndConvert(converter, input);
+  converted.messages = feedback.messages;
+  converted.statuses = feedback.statuses;
+  converted.positions = feedback.positions;
+  return converted;
+}
+
+// A pipe gets the bytes a file gets, after the same status texts, with a
+// percentage that grows to 100 over the copy too; a device gets them as well; and
+// the temporary file is gone afterwards.
+TEST(StreamingEngine, PipesAndDevicesGetTheBytesAFileGets) {
+  ScratchFolder folder;
+  const std::string input = Recording(folder);
+  const std::string temporaries = folder.Path("tmp");
+  std::filesystem::create_directory(temporaries);
+  const TemporaryFolderAt temporaryFolder(temporaries);
+  const std::string file = folder.Path("file.kdr");
+  const Converted toFile = ConvertTo(input, file);
+  ASSERT_EQ(toFile.result, 0) << ::testing::PrintToString(toFile.messages);
+  const std::vector<std::uint8_t> expected = ReadBytes(file);
+
+  const std::string pipe = folder.Path("pipe");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::vector<std::uint8_t> received;
+  std::thread reader([&] { received = ReadBytes(pipe); });
+  const Converted toPipe = ConvertTo(input, pipe);
+  // A run that never opened the pipe would leave the reader waiting for a writer.
+  const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+  if (writer >= 0) ::close(writer);
+  reader.join();
+  EXPECT_EQ(toPipe.result, 0) << ::testing::PrintToString(toPipe.messages);
+  EXPECT_EQ(toPipe.messages, std::vector<std::string>{"Output file written as " + pipe + "."});
+  EXPECT_EQ(toPipe.statuses, toFile.statuses);
+  ASSERT_FALSE(toPipe.positions.empty());
+  EXPECT_EQ(toPipe.positions.back(), 100);
+  EXPECT_TRUE(std::is_sorted(toPipe.positions.begin(), toPipe.positions.end()))
+      << ::testing::PrintToString(toPipe.positions);
+  EXPECT_TRUE(received == expected) << received.size() << " bytes against " << expected.size();
+
+  const Converted toDevice = ConvertTo(input, testing::kNullDevice);
+  EXPECT_EQ(toDevice.result, 0) << ::testing::PrintToString(toDevice.messages);
+  EXPECT_EQ(toDevice.statuses, toFile.statuses);
+  EXPECT_TRUE(std::filesystem::is_empty(temporaries)) << "a temporary file was left behind";
+}
+
+// A temporary folder that is not there: the message names it and the way out.
+TEST(StreamingEngine, ATemporaryFolderThatCannotBeUsedIsNamed) {
+  ScratchFolder folder;
+  const std::string input = Recording(folder, 2);
+  const std::string missing = folder.Path("missing");
+  const TemporaryFolderAt temporaryFolder(missing);
+  const Converted converted = ConvertTo(input, testing::kNullDevice);
+  EXPECT_EQ(converted.result, -1);
+  EXPECT_EQ(converted.messages, std::vector<std::string>{"Error: can't make a temporary file in " + missing +
+                                                         " for the output /dev/null (No such file or directory) - "
+                                                         "set TMPDIR to a folder you may write into!"});
+}
+
+#if !defined(ZENTREL_SANITIZED)
+// A temporary folder without room for the output: the message names the folder.
+TEST(StreamingEngine, ATemporaryFolderWithoutRoomIsNamed) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ScratchFolder folder;
+  const std::string input = Recording(folder);
+  const std::string temporaries = folder.Path("tmp");
+  std::filesystem::create_directory(temporaries);
+  // Set in the child alone, whose own scratch folder (where it runs the test
+  // again) lies in the temporary folder the test started with.
+  EXPECT_EXIT(
+      {
+        ::setenv("TMPDIR", temporaries.c_str(), 1);
+        ConvertUnder(input, TestedEngine::Streaming, RLIMIT_FSIZE, 300000, 1 << 20, testing::kNullDevice);
+      },
+      ::testing::ExitedWithCode(1),
+      "^Error: can't write the temporary file in /.*/tmp for the output /dev/null \\(is the disk full\\?\\) - "
+      "set TMPDIR to a folder with room for the whole output!\n$");
+}
+#endif
+#endif
 
 }  // namespace
 }  // namespace zentrel::test

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "KdrAlignRun.h"
 #include "convert/ConversionRecord.h"
@@ -18,30 +18,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
 TEST(ConcurrentRuns, TheRecordAlwaysDescribesTheOutputBesideIt) {
   ScratchFolder folder;
   gen::RecordingPlan plan = gen::SampleRecording();
   plan.seconds = 3;
   std::string error;
   ASSERT_TRUE(gen::WriteRecording(plan, folder.Path("rec.kdr"), error)) << error;
-  const std::string program = Quoted(KDR_ALIGN_PATH);
-  const std::string command = "cd " + Quoted(folder.Folder()) + " && " + program + " -q --preset 0 rec.kdr 2>a.err & " +
-                              "cd " + Quoted(folder.Folder()) + " && " + program +
-                              " -q --preset 3 rec.kdr 2>b.err & wait";
   for (int round = 0; round < 12; ++round) {
     SCOPED_TRACE(round);
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    const std::vector<std::uint8_t> a = ReadBytes(folder.Path("a.err"));
-    const std::vector<std::uint8_t> b = ReadBytes(folder.Path("b.err"));
+    ProgramRun a;
+    ProgramRun b;
+    std::thread first([&] { a = RunKdrAlign(folder, {"-q", "--preset", "0", "rec.kdr"}); });
+    b = RunKdrAlign(folder, {"-q", "--preset", "3", "rec.kdr"});
+    first.join();
     const std::string written = "rec.kdr: Output file written as rec-aligned.kdr.\n";
-    EXPECT_EQ(std::string(a.begin(), a.end()), written);
-    EXPECT_EQ(std::string(b.begin(), b.end()), written);
+    EXPECT_EQ(a.exitCode, 0);
+    EXPECT_EQ(b.exitCode, 0);
+    EXPECT_EQ(a.err, written);
+    EXPECT_EQ(b.err, written);
     const std::optional<RecordForCheck> record = ReadRecordFile(folder.Path("rec-aligned.json"), error);
     ASSERT_TRUE(record) << error;
     std::string hash;
@@ -52,7 +46,7 @@ TEST(ConcurrentRuns, TheRecordAlwaysDescribesTheOutputBesideIt) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder.Folder())) names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"a.err", "b.err", "rec-aligned.json", "rec-aligned.kdr", "rec.kdr"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"rec-aligned.json", "rec-aligned.kdr", "rec.kdr"}));
   }
 }
 

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 
 #include "KdrAlignRun.h"
@@ -19,14 +18,6 @@ namespace zentrel::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The program's full path from /usr/bin or /bin; empty when it is not installed.
-std::string ProgramPath(const std::string& name) {
-  for (const char* folder : {"/usr/bin/", "/bin/"}) {
-    if (::access((folder + name).c_str(), X_OK) == 0) return folder + name;
-  }
-  return {};
-}
 
 void WriteSample(const ScratchFolder& folder) {
   gen::RecordingPlan plan = gen::SampleRecording();
@@ -104,11 +95,11 @@ TEST(ImmutableRecord, LeavesTheEarlierPair) {
   const std::vector<std::uint8_t> earlierOutput = ReadBytes(folder.Path("rec-aligned.kdr"));
   const std::vector<std::uint8_t> earlierRecord = ReadBytes(folder.Path("rec-aligned.json"));
   const std::string record = folder.Path("rec-aligned.json");
-  if (std::system(("chattr +i '" + record + "' 2>/dev/null").c_str()) != 0) {
+  if (RunProgram("chattr", {"+i", record}, folder.Folder()).exitCode != 0) {
     GTEST_SKIP() << "this file system has no immutable files";
   }
   const ProgramRun run = RunKdrAlign(folder, {"-q", "--preset", "3", "rec.kdr"});
-  (void)std::system(("chattr -i '" + record + "'").c_str());
+  (void)RunProgram("chattr", {"-i", record}, folder.Folder());
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err.rfind("rec.kdr: Error: can't put the output file rec-aligned.kdr in place (", 0), 0u) << run.err;
   EXPECT_TRUE(ReadBytes(folder.Path("rec-aligned.kdr")) == earlierOutput) << "the output was replaced";

@@ -1,38 +1,31 @@
 // Every program answers --version with the one project version, and --help
 // without a display; the window's own options are checked before it opens.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
+#include <stdlib.h>
 
-#include <array>
+#include <filesystem>
 #include <fstream>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
+#include <vector>
+
+#include "tests/support/RunProgram.h"
 
 namespace {
 
-struct Output {
-  int status = -1;
-  std::string text;  // standard output and standard error together
-};
+using zentrel::test::ProgramRun;
+using zentrel::test::RunOptions;
 
-// Runs command in a shell with no display, as from a terminal without one.
-Output RunShell(const std::string& command) {
-  const std::string line = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + command + " 2>&1";
-  Output output;
-  FILE* pipe = popen(line.c_str(), "r");
-  if (pipe == nullptr) {
-    ADD_FAILURE() << "can't run " << command;
-    return output;
-  }
-  std::array<char, 4096> buffer{};
-  std::size_t got = 0;
-  while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-    output.text.append(buffer.data(), got);
-  }
-  const int status = pclose(pipe);
-  output.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return output;
+// Runs program with no display, as from a terminal without one: standard output
+// and standard error together in out.
+ProgramRun RunWithoutDisplay(const std::string& program, const std::vector<std::string>& args,
+                             const std::vector<std::string>& environment = {}) {
+  RunOptions options;
+  options.removedEnvironment = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+  options.environment = environment;
+  options.errorIntoOutput = true;
+  // A window that waits for a click would hang the test instead of failing it.
+  options.limitSeconds = 60;
+  return zentrel::test::RunProgram(program, args, ".", options);
 }
 
 struct Program {
@@ -51,24 +44,25 @@ const Program kPrograms[] = {
 TEST(Programs, EachShowsTheProjectVersion) {
   for (const Program& program : kPrograms) {
     SCOPED_TRACE(program.name);
-    const Output output = RunShell(std::string(program.path) + " --version");
-    EXPECT_EQ(output.status, 0);
-    EXPECT_EQ(output.text, std::string(program.name) + " " + ZENTREL_TEST_VERSION + "\n");
+    const ProgramRun output = RunWithoutDisplay(program.path, {"--version"});
+    EXPECT_EQ(output.exitCode, 0);
+    EXPECT_EQ(output.out, std::string(program.name) + " " + ZENTREL_TEST_VERSION + "\n");
   }
 }
 
 TEST(Programs, EachPrintsItsHelpWithoutADisplay) {
   for (const Program& program : kPrograms) {
     SCOPED_TRACE(program.name);
-    const Output output = RunShell(std::string(program.path) + " --help");
-    EXPECT_EQ(output.status, 0);
-    EXPECT_NE(output.text.find("Usage:"), std::string::npos) << output.text;
-    EXPECT_NE(output.text.find("--version"), std::string::npos) << output.text;
+    const ProgramRun output = RunWithoutDisplay(program.path, {"--help"});
+    const std::string& text = output.out;
+    EXPECT_EQ(output.exitCode, 0);
+    EXPECT_NE(text.find("Usage:"), std::string::npos) << text;
+    EXPECT_NE(text.find("--version"), std::string::npos) << text;
     // In plain words, with the sections the manual page is made from.
-    EXPECT_NE(output.text.find("\nExit status:\n"), std::string::npos) << output.text;
-    EXPECT_NE(output.text.find("\nExamples:\n"), std::string::npos) << output.text;
+    EXPECT_NE(text.find("\nExit status:\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nExamples:\n"), std::string::npos) << text;
     for (const char* notation : {" INT", ":INT", " FLOAT", " TEXT", "Excludes:", "Needs:", " in ["}) {
-      EXPECT_EQ(output.text.find(notation), std::string::npos) << notation << " in\n" << output.text;
+      EXPECT_EQ(text.find(notation), std::string::npos) << notation << " in\n" << text;
     }
   }
 }
@@ -78,7 +72,7 @@ TEST(Programs, EachPrintsItsHelpWithoutADisplay) {
 TEST(Programs, TheCompletionWorksWithoutTheBashCompletionPackage) {
   char folder[] = "/tmp/zentrel-completion-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
-  RunShell(std::string("touch ") + folder + "/rec.kdr " + folder + "/notes.txt");
+  for (const char* name : {"/rec.kdr", "/notes.txt"}) std::ofstream(std::string(folder) + name).flush();
   struct Case {
     const char* words;  // the words typed, the last one being completed
     const char* expected;
@@ -102,41 +96,40 @@ TEST(Programs, TheCompletionWorksWithoutTheBashCompletionPackage) {
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words);
-    const Output output = RunShell("bash --norc --noprofile " + script + " '" + c.words + "'");
-    EXPECT_EQ(output.status, 0) << output.text;
-    EXPECT_EQ(output.text, c.expected);
+    const ProgramRun output = RunWithoutDisplay("bash", {"--norc", "--noprofile", script, c.words});
+    EXPECT_EQ(output.exitCode, 0) << output.out;
+    EXPECT_EQ(output.out, c.expected);
   }
-  RunShell(std::string("rm -rf ") + folder);
+  std::filesystem::remove_all(folder);
 }
 
 #ifdef ZENTREL_PATH
 TEST(Programs, TheWindowRefusesAnUnknownOption) {
-  const Output output = RunShell("QT_QPA_PLATFORM=offscreen " + std::string(ZENTREL_PATH) + " --bogus");
-  EXPECT_EQ(output.status, 2);
-  EXPECT_NE(output.text.find("zentrel: unknown option --bogus"), std::string::npos) << output.text;
+  const ProgramRun output = RunWithoutDisplay(ZENTREL_PATH, {"--bogus"}, {"QT_QPA_PLATFORM=offscreen"});
+  EXPECT_EQ(output.exitCode, 2);
+  EXPECT_NE(output.out.find("zentrel: unknown option --bogus"), std::string::npos) << output.out;
 }
 
 TEST(Programs, TheWindowLoadsAFileNamedOnItsCommandLineAndClosesWhenAsked) {
   char folder[] = "/tmp/zentrel-programs-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
   const std::string recording = std::string(folder) + "/rec.kdr";
-  ASSERT_EQ(RunShell(std::string(KDR_GEN_PATH) + " --preset small --seconds 1 -o " + recording).status, 0);
+  ASSERT_EQ(RunWithoutDisplay(KDR_GEN_PATH, {"--preset", "small", "--seconds", "1", "-o", recording}).exitCode, 0);
   // Qt's own options pass through; the exit status says the file loaded.
-  const Output loaded =
-      RunShell("timeout 60 " + std::string(ZENTREL_PATH) + " -platform offscreen --exit-after-load " + recording);
-  EXPECT_EQ(loaded.status, 0) << loaded.text;
+  const ProgramRun loaded = RunWithoutDisplay(ZENTREL_PATH, {"-platform", "offscreen", "--exit-after-load", recording});
+  EXPECT_EQ(loaded.exitCode, 0) << loaded.out;
   // Loading converts nothing.
-  EXPECT_EQ(RunShell("test -e " + std::string(folder) + "/rec-aligned.kdr").status, 1);
+  EXPECT_FALSE(std::filesystem::exists(std::string(folder) + "/rec-aligned.kdr"));
   // A file that cannot be loaded: the message on standard error, status 1, and no
   // box waiting for a click.
-  const Output missing = RunShell("timeout 60 " + std::string(ZENTREL_PATH) + " -platform offscreen --exit-after-load " +
-                                  std::string(folder) + "/missing.kdr");
-  EXPECT_EQ(missing.status, 1) << missing.text;
-  EXPECT_NE(missing.text.find("zentrel: Can't open KDR file!"), std::string::npos) << missing.text;
-  const Output noFile = RunShell(std::string(ZENTREL_PATH) + " -platform offscreen --exit-after-load");
-  EXPECT_EQ(noFile.status, 2);
-  EXPECT_NE(noFile.text.find("--exit-after-load needs a FILE"), std::string::npos) << noFile.text;
-  RunShell("rm -rf " + std::string(folder));
+  const ProgramRun missing = RunWithoutDisplay(
+      ZENTREL_PATH, {"-platform", "offscreen", "--exit-after-load", std::string(folder) + "/missing.kdr"});
+  EXPECT_EQ(missing.exitCode, 1) << missing.out;
+  EXPECT_NE(missing.out.find("zentrel: Can't open KDR file!"), std::string::npos) << missing.out;
+  const ProgramRun noFile = RunWithoutDisplay(ZENTREL_PATH, {"-platform", "offscreen", "--exit-after-load"});
+  EXPECT_EQ(noFile.exitCode, 2);
+  EXPECT_NE(noFile.out.find("--exit-after-load needs a FILE"), std::string::npos) << noFile.out;
+  std::filesystem::remove_all(folder);
 }
 #endif
 

@@ -1,11 +1,12 @@
 // The kdr-gen command: presets and options reach the recording writer, and bad
 // options fail with a nonzero exit status.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "tests/support/RunProgram.h"
 #include "tests/support/ScratchFiles.h"
 #include "tests/kdrgen/FileWalk.h"
 #include "convert/PreampPresets.h"
@@ -18,10 +19,17 @@ namespace {
 using zentrel::testing::ReadAll;
 using zentrel::testing::ScratchFolder;
 
-int RunKdrGen(const std::string& arguments, const std::string& output = "/dev/null") {
-  const std::string command = std::string(KDR_GEN_PATH) + " " + arguments + " >" + output + " 2>&1";
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// Runs the built kdr-gen with the words of arguments (separated by spaces); its
+// exit status. What it prints goes to the file output, when one is named.
+int RunKdrGen(const std::string& arguments, const std::string& output = "") {
+  std::vector<std::string> words;
+  std::istringstream split(arguments);
+  for (std::string word; split >> word;) words.push_back(word);
+  test::RunOptions options;
+  options.errorIntoOutput = true;
+  const test::ProgramRun run = test::RunProgram(KDR_GEN_PATH, words, ".", options);
+  if (!output.empty()) zentrel::testing::WriteAll(output, std::vector<std::uint8_t>(run.out.begin(), run.out.end()));
+  return run.exitCode;
 }
 
 TEST(KdrGenCommand, APresetWritesWhatTheLibraryWrites) {

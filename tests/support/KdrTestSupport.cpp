@@ -36,6 +36,15 @@ class FailOnMessage : public MessageSink {
 
 std::vector<std::uint8_t> ReadBytes(const std::string& path) { return ::zentrel::testing::ReadAll(path); }
 
+std::string ReadText(const std::string& path) {
+  const std::vector<std::uint8_t> bytes = ReadBytes(path);
+  return {bytes.begin(), bytes.end()};
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  ::zentrel::testing::WriteAll(path, std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
 bool FileExists(const std::string& path) {
   std::error_code error;
   return std::filesystem::exists(path, error);

@@ -18,6 +18,10 @@ using ScratchFolder = ::zentrel::testing::ScratchFolder;
 
 std::vector<std::uint8_t> ReadBytes(const std::string& path);
 bool FileExists(const std::string& path);
+// A whole file as text, and text as a whole file (failing the test when it cannot
+// be written).
+std::string ReadText(const std::string& path);
+void WriteText(const std::string& path, const std::string& text);
 // Writes the builder's file to path; fails the test when it cannot.
 void WriteFixture(const gen::KdrBuilder& builder, const std::string& path);
 

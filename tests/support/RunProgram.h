@@ -1,5 +1,7 @@
-// Runs a built program as a child process the way a user would, with its output
-// in files, and reports how it ended and the most memory it held.
+// Runs a built program (or any program of the system) as a child process the way a
+// user would: in a folder, with its standard input from a file, its output in
+// files or a pipe, and reports how it ended and the most memory it held. The one
+// way the tests start programs.
 #pragma once
 
 #include <functional>
@@ -30,18 +32,33 @@ struct RunOptions {
   // A program still running after this long is ended by SIGALRM, so that a hang
   // shows as a failed run instead of stalling the tests.
   unsigned limitSeconds = 120;
-  // NAME=VALUE entries that add to or replace the test's environment.
+  // NAME=VALUE entries that add to or replace the test's environment, and names
+  // taken out of it.
   std::vector<std::string> environment;
+  std::vector<std::string> removedEnvironment;
   // Signals the program starts with ignored, as nohup (SIGHUP) or a shell's
   // background job (SIGINT) leave them.
   std::vector<int> ignoredSignals;
   // Called with the child's process id about every millisecond while it runs (to
   // signal it at a chosen moment, say).
   std::function<void(int pid)> whileRunning;
+  // The file standard input reads (relative to the folder); none: /dev/null.
+  std::string standardInput;
+  // Where standard output goes: a file, or a pipe that the test reads as the
+  // program writes, each kept in ProgramRun::out; or a pipe whose reader is gone
+  // before the program starts.
+  enum class Output { File, Pipe, ClosedPipe };
+  Output standardOutput = Output::File;
+  // Standard error goes where standard output goes (ProgramRun::out holds both).
+  bool errorIntoOutput = false;
 };
 
+// program: a path, or a name looked for in the folders of PATH.
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& folder,
-                      const RunOptions& options);
+                      const RunOptions& options = {});
+
+// The program of that name in the folders of PATH; empty when there is none.
+std::string ProgramPath(const std::string& name);
 
 // The nobody user's ids.
 inline constexpr unsigned kUnprivilegedUid = 65534;

@@ -1,4 +1,5 @@
-// kdr-align as the fault tests run it, and the checks every refused file shares.
+// kdr-align as the tests run it (the built program in a scratch folder, through
+// RunProgram), and the checks that its refusals share.
 #pragma once
 
 #include <string>
@@ -12,6 +13,14 @@ namespace zentrel::test {
 // Runs the built kdr-align in folder (ended after two minutes, see RunOptions).
 ProgramRun RunKdrAlign(const ScratchFolder& folder, const std::vector<std::string>& args,
                        const RunOptions& options = {});
+
+// Options whose standard input reads file, in the folder of the run (none:
+// /dev/null).
+inline RunOptions ReadingFrom(const std::string& file) {
+  RunOptions options;
+  options.standardInput = file;
+  return options;
+}
 
 // Each message as kdr-align prints it, "FILE: message\n".
 std::string MessagesFor(const std::string& file, const std::vector<std::string>& messages);

@@ -1,4 +1,4 @@
-// Running kdr-align for the fault tests.
+// Running kdr-align for the tests.
 #include "KdrAlignRun.h"
 
 #include <filesystem>
