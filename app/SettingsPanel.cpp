@@ -9,7 +9,7 @@
 
 #include "app/ControlIds.h"
 #include "app/FrequencyText.h"
-#include "convert/PreampPresets.h"
+#include "filters/PreampPresets.h"
 
 namespace zentrel::app {
 

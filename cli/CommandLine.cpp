@@ -12,8 +12,8 @@
 #include "cli/HelpFormat.h"
 #include "cli/OutputPlacement.h"
 #include "cli/ResponseTable.h"
-#include "convert/PreampPresets.h"
 #include "convert/SlowRateRules.h"
+#include "filters/PreampPresets.h"
 
 #ifndef ZENTREL_VERSION
 #define ZENTREL_VERSION "unknown"

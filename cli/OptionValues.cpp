@@ -9,7 +9,7 @@
 #include <set>
 
 #include "convert/CornerFrequencies.h"
-#include "convert/PreampPresets.h"
+#include "filters/PreampPresets.h"
 
 namespace zentrel::cli {
 

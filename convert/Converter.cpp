@@ -1,9 +1,9 @@
 // Loading a file into the converter, and the converter's per-file reset.
 #include "convert/Converter.h"
 
-#include "convert/ConversionMessages.h"
 #include "convert/ChannelSelection.h"
 #include "convert/ConversionJob.h"
+#include "convert/ConversionMessages.h"
 #include "platform/Platform.h"
 
 namespace zentrel {

@@ -8,8 +8,8 @@
 
 #include "convert/CornerFrequencies.h"
 #include "convert/JsonText.h"
-#include "convert/PreampPresets.h"
 #include "convert/WholeFile.h"
+#include "filters/PreampPresets.h"
 
 namespace zentrel {
 

@@ -8,8 +8,8 @@
 
 #include "convert/BlockWalk.h"
 #include "convert/ConversionMessages.h"
-#include "convert/StreamingProgress.h"
 #include "convert/StreamingPass.h"
+#include "convert/StreamingProgress.h"
 #include "filters/sweep/SweepStages.h"
 
 namespace zentrel {

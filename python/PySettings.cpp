@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "convert/PreampPresets.h"
+#include "filters/PreampPresets.h"
 #include "python/PyModule.h"
 
 namespace py = pybind11;

@@ -9,7 +9,7 @@
 
 #include "app/ChannelPreview.h"
 #include "convert/Converter.h"
-#include "convert/PreampPresets.h"
+#include "filters/PreampPresets.h"
 #include "tests/app/Fixtures.h"
 
 namespace zentrel::app {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/ResponsePlot.h"
-#include "convert/PreampPresets.h"
 #include "filters/ChainResponse.h"
+#include "filters/PreampPresets.h"
 
 namespace zentrel::app {
 namespace {

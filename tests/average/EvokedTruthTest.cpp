@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "convert/PreampPresets.h"
 #include "convert/TriggeredAverage.h"
+#include "filters/PreampPresets.h"
 #include "tests/support/ScratchFiles.h"
 #include "tools/kdrgen/Recording.h"
 

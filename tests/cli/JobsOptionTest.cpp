@@ -9,8 +9,8 @@
 #include "RecordingFeedback.h"
 #include "cli/CommandLine.h"
 #include "convert/Converter.h"
-#include "tools/kdrgen/Recording.h"
 #include "tests/support/ReferenceEngine.h"
+#include "tools/kdrgen/Recording.h"
 
 namespace zentrel::test {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "KdrAlignRun.h"
 #include "KdrTestSupport.h"
-#include "convert/PreampPresets.h"
+#include "filters/PreampPresets.h"
 #include "tools/kdrgen/Recording.h"
 
 namespace zentrel::test {

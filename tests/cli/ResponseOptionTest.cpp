@@ -13,9 +13,9 @@
 
 #include "RunProgram.h"
 #include "cli/CommandLine.h"
-#include "convert/PreampPresets.h"
 #include "convert/SettingsProfile.h"
 #include "filters/ChainResponse.h"
+#include "filters/PreampPresets.h"
 
 namespace zentrel::cli {
 namespace {

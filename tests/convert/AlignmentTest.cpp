@@ -7,9 +7,9 @@
 
 #include "KdrTestSupport.h"
 #include "RecordingFeedback.h"
-#include "tests/support/ChannelAligner.h"
 #include "convert/Converter.h"
-#include "convert/PreampPresets.h"
+#include "filters/PreampPresets.h"
+#include "tests/support/ChannelAligner.h"
 #include "tools/kdrgen/Recording.h"
 
 namespace zentrel::test {

@@ -16,9 +16,9 @@
 #include "KdrTestSupport.h"
 #include "RecordingFeedback.h"
 #include "convert/Converter.h"
-#include "convert/PreampPresets.h"
-#include "tools/kdrgen/Recording.h"
+#include "filters/PreampPresets.h"
 #include "tests/support/ReferenceEngine.h"
+#include "tools/kdrgen/Recording.h"
 
 namespace zentrel::test {
 namespace {

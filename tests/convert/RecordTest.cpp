@@ -13,8 +13,8 @@
 #include "convert/ConversionRecord.h"
 #include "datafile/ContentHash.h"
 #include "filters/ChainResponse.h"
-#include "tools/kdrgen/Recording.h"
 #include "tests/support/ReferenceEngine.h"
+#include "tools/kdrgen/Recording.h"
 
 namespace zentrel::test {
 namespace {

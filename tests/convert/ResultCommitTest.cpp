@@ -12,8 +12,8 @@
 #include "RecordingFeedback.h"
 #include "convert/Converter.h"
 #include "datafile/ContentHash.h"
-#include "tools/kdrgen/Recording.h"
 #include "tests/support/ReferenceEngine.h"
+#include "tools/kdrgen/Recording.h"
 
 namespace zentrel::test {
 namespace {

@@ -5,7 +5,7 @@
 #include "KdrTestSupport.h"
 #include "RecordingFeedback.h"
 #include "convert/Converter.h"
-#include "convert/PreampPresets.h"
+#include "filters/PreampPresets.h"
 
 namespace zentrel::test {
 namespace {

@@ -22,8 +22,8 @@
 #include "KdrTestSupport.h"
 #include "RecordingFeedback.h"
 #include "convert/Converter.h"
-#include "tools/kdrgen/Recording.h"
 #include "tests/support/ReferenceEngine.h"
+#include "tools/kdrgen/Recording.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ZENTREL_SANITIZED 1

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/PreampPresets.h"
+#include "filters/PreampPresets.h"
 #include "filters/sweep/ExactProduct.h"
 #include "filters/FilterIPP.h"
 #include "tests/filters/ReverseSweep.h"

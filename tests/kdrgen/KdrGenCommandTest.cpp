@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "convert/SettingsProfile.h"
+#include "filters/PreampPresets.h"
+#include "tests/kdrgen/FileWalk.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/ScratchFiles.h"
-#include "tests/kdrgen/FileWalk.h"
-#include "convert/PreampPresets.h"
-#include "convert/SettingsProfile.h"
 #include "tools/kdrgen/Recording.h"
 
 namespace zentrel::gen {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "cli/HelpFormat.h"
-#include "convert/PreampPresets.h"
 #include "convert/SettingsProfile.h"
+#include "filters/PreampPresets.h"
 #include "platform/Platform.h"
 #include "tools/kdrgen/Recording.h"
 

@@ -1,5 +1,5 @@
 // The preset table and how a preset is written into the filter settings.
-#include "convert/PreampPresets.h"
+#include "filters/PreampPresets.h"
 
 namespace zentrel {
 
