@@ -238,11 +238,10 @@ void ConversionJob::BeginScan() {
 }
 
 void ConversionJob::ScanBlock(const DataBlockHeader& header, std::int32_t samples) {
-  const std::int32_t channel = header.channel();
-  if (header.type() != kContinuousBlockType || header.waveforms() <= 0 ||
-      !ConversionState::IsChannelNumber(channel)) {
+  if (!CarriesChannelSamples(header)) {
     return;
   }
+  const std::int32_t channel = header.channel();
   const std::size_t c = Index(channel);
   if (state_.selected[c] && !scanFaulty_[c]) {
     const char* problem = nullptr;

@@ -24,6 +24,15 @@ inline BlockCounts CountSamples(const DataBlockHeader& header, std::int32_t& sam
   return samples > kMaxBlockSamples ? BlockCounts::TooLarge : BlockCounts::Fine;
 }
 
+// Whether a block carries samples of a slow channel that the tables have: a
+// continuous block with waveforms, of a channel 0..1023. Only such blocks are
+// gathered; every other block is copied.
+inline bool CarriesChannelSamples(const DataBlockHeader& header) {
+  const std::int32_t channel = header.channel();
+  return header.type() == kContinuousBlockType && header.waveforms() > 0 && channel >= 0 &&
+         channel < kSlowChannelNumbers;
+}
+
 // Where a gathered channel stands.
 struct GatherCursor {
   std::uint64_t gathered = 0;    // samples gathered so far, the zeros of gaps included

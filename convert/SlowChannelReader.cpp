@@ -64,8 +64,7 @@ bool ReadSlowChannels(const std::string& path, std::vector<SlowChannelSamples>& 
       break;  // a block cut short by the end of the file is left out, as a conversion does
     }
     const std::int32_t channel = header.channel();
-    if (header.type() != kContinuousBlockType || header.waveforms() <= 0 || channel < 0 ||
-        channel >= kSlowChannelNumbers || places[static_cast<std::size_t>(channel)].slot < 0) {
+    if (!CarriesChannelSamples(header) || places[static_cast<std::size_t>(channel)].slot < 0) {
       continue;
     }
     ChannelPlace& place = places[static_cast<std::size_t>(channel)];

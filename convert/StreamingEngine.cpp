@@ -55,9 +55,7 @@ bool StreamingEngine::Scan() {
       }
       job_.ScanBlock(header, samples);
       const std::int32_t channel = header.channel();
-      const bool gathered = header.type() == kContinuousBlockType && header.waveforms() > 0 &&
-                            ConversionState::IsChannelNumber(channel) && index.slotOf[Index(channel)] >= 0;
-      if (gathered) {
+      if (CarriesChannelSamples(header) && index.slotOf[Index(channel)] >= 0) {
         // A block that overlaps the one before is refused with the scan's order
         // problems once the scan ends; until then it is passed as if it followed.
         const auto slot = static_cast<std::size_t>(index.slotOf[Index(channel)]);

@@ -31,15 +31,13 @@ bool ParseWindow(const WindowIndex& index, std::size_t w, const std::uint8_t* by
     if (length - at < DataBlockHeader::kSize) return false;
     DataBlockHeader header;
     std::memcpy(header.bytes.data(), bytes + at, DataBlockHeader::kSize);
-    const std::int32_t waveforms = header.waveforms();
     const std::int32_t words = header.words();
     std::int32_t samples = 0;
     if (CountSamples(header, samples) != BlockCounts::Fine) return false;
     const std::uint64_t size = DataBlockHeader::kSize + 2 * static_cast<std::uint64_t>(samples);
     if (length - at < size) return false;
     const std::int32_t channel = header.channel();
-    const bool gathered = header.type() == kContinuousBlockType && waveforms > 0 &&
-                          ConversionState::IsChannelNumber(channel) && gather[static_cast<std::size_t>(channel)] &&
+    const bool gathered = CarriesChannelSamples(header) && gather[static_cast<std::size_t>(channel)] &&
                           index.slotOf[static_cast<std::size_t>(channel)] >= 0;
     if (gathered) {
       const auto slot = static_cast<std::size_t>(index.slotOf[static_cast<std::size_t>(channel)]);

@@ -123,10 +123,7 @@ bool ReferenceEngine::GatherBlocks() {
       }
     } else {
       bytesRead += 2 * static_cast<std::uint64_t>(samples);
-      const std::int32_t channel = header.channel();
-      const bool gathered = header.type() == kContinuousBlockType && ConversionState::IsChannelNumber(channel) &&
-                            state_.selected[Index(channel)];
-      if (gathered) {
+      if (CarriesChannelSamples(header) && state_.selected[Index(header.channel())]) {
         if (!GatherContinuousBlock(header, walk.Payload(), samples)) {
           return false;
         }
