@@ -192,8 +192,8 @@ int StreamingEngine::Run() {
 
   // The work: every aligned sample, and for a pipe or a device the copy of the
   // output from its temporary file, each byte half a sample's share.
-  const std::uint64_t delivered = job_.Spooled() ? offset / 2 : 0;
-  const std::uint64_t work = aligned + delivered;
+  const std::uint64_t deliveryWork = job_.Spooled() ? offset / 2 : 0;
+  const std::uint64_t work = aligned + deliveryWork;
   StreamingProgress progress(userChannels, ConversionJob::kStartPercentage);
   if (spanProblem > 0) {
     // Found before any block is read back: the run ends with nothing aligned.
@@ -203,7 +203,7 @@ int StreamingEngine::Run() {
   }
   // Timestamps far apart can make a small file's output larger than any disk; say
   // so now rather than after hours of writing zeros. (A channel that overflows its
-  // span is reported first, as the gather pass would.)
+  // span is reported first: a pass in the file's order would stop there.)
   if (offset > request_.outputLimit ||
       offset - job_.FirstBlockPosition() > job_.Output().SpaceAvailable()) {
     job_.Fail(job_.CantWriteOutput());
@@ -226,7 +226,7 @@ int StreamingEngine::Run() {
     return -1;
   }
   const bool deliveredAll = job_.DeliverOutput([&](std::uint64_t done, std::uint64_t) {
-    progress.Report(aligned + std::min(done / 2, delivered), work, feedback_);
+    progress.Report(aligned + std::min(done / 2, deliveryWork), work, feedback_);
   });
   if (!deliveredAll) {
     return -1;
