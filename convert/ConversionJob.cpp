@@ -132,7 +132,7 @@ bool ConversionJob::DeliverOutput(const std::function<void(std::uint64_t, std::u
     const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kDeliveryBytes, total - done));
     if (spool_.ReadAt(done, bytes.data(), n) != static_cast<std::int64_t>(n)) {
       return Fail(text::FormatMessage(text::kCantReadTemporary, spoolFolder_.c_str(), request_.outputPath.c_str(),
-                                      platform::LastErrorText().c_str()));
+                                      platform::LastErrorText().c_str(), platform::TemporaryFolderVariable()));
     }
     if (!output_.Write(bytes.data(), n)) {
       return Fail(CantWriteDestination());

@@ -58,7 +58,7 @@ inline constexpr const char* kCantWriteTemporary =
     "Error: can't write the temporary file in %s for the output %s (is the disk full?) - set %s to a folder with "
     "room for the whole output!";
 inline constexpr const char* kCantReadTemporary =
-    "Error: can't read back the temporary file in %s for the output %s (%s) - can't continue!";
+    "Error: can't read back the temporary file in %s for the output %s (%s) - set %s to another folder!";
 inline constexpr const char* kCantReadInput = "Error: can't read the KDR file - can't continue!";
 inline constexpr const char* kNegativeBlockCounts =
     "Error: a data block with a negative waveform or word count - can't continue!";
