@@ -238,6 +238,40 @@ TEST(OutputFile, AWholeOutputLeftOpenIsRemovedWithItsObject) {
   EXPECT_TRUE(std::filesystem::is_empty(scratch.Folder()));
 }
 
+// A temporary output (what a pipe or a device is sent from) reads back what was
+// written to it, more than one buffer of it, and leaves nothing in its folder,
+// closed or dropped; a folder that is not there has none.
+TEST(OutputFile, ATemporaryOutputReadsBackAndLeavesNothing) {
+  ScratchFolder scratch;
+  const auto bytes = Counting(3 * 1024 * 1024 + 5);
+  {
+    OutputFile file;
+    ASSERT_TRUE(file.CreateTemporary(scratch.Folder()));
+    EXPECT_FALSE(file.IsWhole());
+    EXPECT_TRUE(file.IsRegularFile());
+    ASSERT_TRUE(file.Write(bytes.data(), 10));
+    ASSERT_TRUE(file.Write(bytes.data() + 10, bytes.size() - 10));
+    file.StartWriteBack();
+    ASSERT_TRUE(file.Flush());
+    std::uint64_t size = 0;
+    ASSERT_TRUE(file.Size(size));
+    EXPECT_EQ(size, bytes.size());
+    std::vector<std::uint8_t> back(bytes.size() + 100);
+    EXPECT_EQ(file.ReadAt(0, back.data(), back.size()), static_cast<std::int64_t>(bytes.size()));
+    back.resize(bytes.size());
+    EXPECT_TRUE(back == bytes);
+    EXPECT_EQ(file.ReadAt(7, back.data(), 3), 3);
+    EXPECT_EQ(back[0], bytes[7]);
+    EXPECT_TRUE(file.Close());
+    EXPECT_TRUE(std::filesystem::is_empty(scratch.Folder()));
+    ASSERT_TRUE(file.CreateTemporary(scratch.Folder()));
+    ASSERT_TRUE(file.Write(bytes.data(), 100));
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(scratch.Folder()));
+  OutputFile missing;
+  EXPECT_FALSE(missing.CreateTemporary(scratch.Path("missing")));
+}
+
 // A device takes the bytes directly; a folder that does not exist or a failed write
 // gives nothing a name.
 TEST(OutputFile, AWholeOutputOnADeviceIsWrittenDirectly) {

@@ -173,7 +173,8 @@ std::vector<Walked> WalkBytes(const std::vector<std::uint8_t>& bytes, std::uint6
   return blocks;
 }
 
-// Pieces of one byte split every header; the hash sees every byte after start.
+// Pieces of one byte split every header; payloads passed over or copied out; the
+// hash sees every byte after start.
 TEST(BlockScanner, WalksEveryBlockAcrossPiecesAndHashesEveryByte) {
   ScratchFolder scratch;
   const std::string path = scratch.Path("rec.kdr");
@@ -205,7 +206,16 @@ TEST(BlockScanner, WalksEveryBlockAcrossPiecesAndHashesEveryByte) {
       ASSERT_LT(i, expected.size());
       ASSERT_EQ(offset, expected[i].offset) << i;
       ASSERT_EQ(header.bytes, expected[i].header.bytes) << i;
-      ASSERT_EQ(scanner.SkipPayload(2 * static_cast<std::size_t>(header.payloadSamples())), BlockScanner::Step::Block);
+      const std::size_t payload = 2 * static_cast<std::size_t>(header.payloadSamples());
+      if (i % 2 == 0) {
+        ASSERT_EQ(scanner.SkipPayload(payload), BlockScanner::Step::Block);
+      } else {
+        // Every other payload copied out, across the pieces it spans.
+        std::vector<std::uint8_t> copied(payload);
+        ASSERT_EQ(scanner.SkipPayload(payload, copied.data()), BlockScanner::Step::Block);
+        const auto from = bytes.begin() + static_cast<std::ptrdiff_t>(offset + DataBlockHeader::kSize);
+        ASSERT_TRUE(std::equal(copied.begin(), copied.end(), from)) << i;
+      }
       ++i;
     }
     EXPECT_EQ(i, expected.size());
