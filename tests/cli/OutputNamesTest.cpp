@@ -104,6 +104,21 @@ TEST(OutputWithoutAName, StandardOutputGetsTheOutputAndNoRecord) {
   }
 }
 
+// A device's output comes from the same sweep as a file's: --verbose counts its
+// samples as it counts a file's.
+TEST(OutputWithoutAName, ADeviceGetsTheSweepsCountsAsAFileDoes) {
+  ScratchFolder folder;
+  WriteSample(folder, "rec.kdr");
+  const ProgramRun file = RunKdrAlign(folder, {"-q", "--verbose", "--no-record", "-o", "file.kdr", "rec.kdr"});
+  ASSERT_EQ(file.exitCode, 0) << file.err;
+  const ProgramRun device = RunKdrAlign(folder, {"-q", "--verbose", "--no-record", "-o", "/dev/null", "rec.kdr"});
+  ASSERT_EQ(device.exitCode, 0) << device.err;
+  const std::string line = "rec.kdr: sweep: ";
+  const std::size_t at = file.err.find(line);
+  ASSERT_NE(at, std::string::npos) << file.err;
+  EXPECT_NE(device.err.find(file.err.substr(at, file.err.find('\n', at) - at)), std::string::npos) << device.err;
+}
+
 // A pipe whose reader is gone: the write fails with the system's reason and the
 // run ends with status 1 (not killed by SIGPIPE).
 TEST(OutputWithoutAName, AClosedPipeIsAFailedWrite) {
