@@ -69,8 +69,11 @@ def gather(data, blocks, ticks_per_sample):
     return x
 
 
-def align(x, sos):
+def aligned_means(x, sos):
+    """The means of the filtered pairs, before they are rounded to samples."""
     x = x.astype(np.float64)
+    if len(x) == 1:
+        return signal.sosfilt(sos, x)
     u = np.empty(2 * len(x) - 1)
     u[0::2] = x
     u[1::2] = x[:-1] + np.diff(x) / 2
@@ -78,7 +81,11 @@ def align(x, sos):
     mean = np.empty(len(x))
     mean[:-1] = (f[0:-1:2] + f[1::2]) * 0.5
     mean[-1] = f[-1]
-    return np.clip(np.round(mean), -32768, 32767).astype("<i2")
+    return mean
+
+
+def align(x, sos):
+    return np.clip(np.round(aligned_means(x, sos)), -32768, 32767).astype("<i2")
 
 
 def write_channel(out, template, samples, largest, ticks_per_sample):

@@ -22,11 +22,10 @@ import tempfile
 
 import numpy as np
 import scipy
-from scipy import signal
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "bench"))
-import align_scipy  # noqa: E402  (the independent reader and gatherer)
+import align_scipy  # noqa: E402  (the independent reader, gatherer and arithmetic)
 
 # name, the recording (kdr-gen's small preset with these changes), kdr-align's settings options
 CASES = [
@@ -60,21 +59,6 @@ def sections(record):
     return np.array([[float.fromhex(v) for v in row] for row in rows])
 
 
-def aligned_means(x, sos):
-    """align_scipy.align without its final rounding."""
-    x = x.astype(np.float64)
-    if len(x) == 1:
-        return signal.sosfilt(sos, x)
-    u = np.empty(2 * len(x) - 1)
-    u[0::2] = x
-    u[1::2] = x[:-1] + np.diff(x) / 2
-    f = signal.sosfilt(sos, u[::-1])[::-1]
-    mean = np.empty(len(x))
-    mean[:-1] = (f[0:-1:2] + f[1::2]) * 0.5
-    mean[-1] = f[-1]
-    return mean
-
-
 def make_case(build, work, name, recording, options):
     recording_path = os.path.join(work, name + ".kdr")
     profile_path = os.path.join(work, name + "-profile.json")
@@ -97,7 +81,7 @@ def make_case(build, work, name, recording, options):
     channels = []
     for channel in sorted(blocks, key=list(rates).index):
         gathered = align_scipy.gather(data, blocks[channel], fast_rate // rates[channel])
-        means = aligned_means(gathered, sos)
+        means = align_scipy.aligned_means(gathered, sos)
         channels.append({"number": channel + 1, "means": [float(m) for m in means]})
     return {
         "name": name,
