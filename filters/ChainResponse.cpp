@@ -49,18 +49,6 @@ Complex Evaluate(const Polynomial& p, double w) {
   return sum;
 }
 
-// True when P has a zero at z = 1 (0 Hz) within rounding, as the highpass designs
-// place one exactly.
-bool HasZeroAtDc(std::span<const double> c) {
-  double sum = 0.0;
-  double size = 0.0;
-  for (double v : c) {
-    sum += v;
-    size += std::fabs(v);
-  }
-  return size > 0.0 && std::fabs(sum) <= 1e-12 * size;
-}
-
 // -d(arg P)/dw in samples: Re(sum k c_k e^(-jwk) / sum c_k e^(-jwk)). Each zero at
 // 0 Hz is divided out first and counted as its exact half sample, so the delay stays
 // accurate close to 0 Hz where P itself nearly vanishes. NaN where P is zero.
@@ -127,6 +115,16 @@ void AppendColumn(std::string& line, const std::string& text, std::size_t width)
 }
 
 }  // namespace
+
+bool HasZeroAtDc(std::span<const double> c) {
+  double sum = 0.0;
+  double size = 0.0;
+  for (double v : c) {
+    sum += v;
+    size += std::fabs(v);
+  }
+  return size > 0.0 && std::fabs(sum) <= 1e-12 * size;
+}
 
 const char* ChainStageName(ChainStageRole role) {
   switch (role) {
@@ -216,6 +214,12 @@ std::vector<ChainPoint> ChainResponse::Sweep(double fromHz, double toHz, int poi
     sweep.push_back(At(f));
   }
   return sweep;
+}
+
+std::vector<TransferSection> ChainResponse::Sections() const {
+  std::vector<TransferSection> all;
+  for (const Stage& stage : stages_) all.insert(all.end(), stage.sections.begin(), stage.sections.end());
+  return all;
 }
 
 std::vector<ChainPoint> DelayTable(const ChainResponse& response) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <complex>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,10 @@ class ChainResponse {
   // finite frequency above 0.
   std::vector<ChainPoint> Sweep(double fromHz, double toHz, int points) const;
 
+  // Every section of every stage, in running order: what the phase correction is
+  // designed from. Empty before a successful Build.
+  std::vector<TransferSection> Sections() const;
+
  private:
   struct Stage {
     std::string name;
@@ -79,6 +84,10 @@ class ChainResponse {
   bool built_ = false;
   double modelRate_ = 0.0;
 };
+
+// True when the polynomial c0 + c1 z^-1 + ... has a zero at z = 1 (0 Hz) within
+// rounding, as the highpass designs place one exactly.
+bool HasZeroAtDc(std::span<const double> c);
 
 // The frequencies a methods section quotes, Hz.
 inline constexpr double kDelayTableFrequencies[] = {1.0, 4.0, 8.0, 30.0, 80.0, 150.0};

@@ -143,4 +143,16 @@ int FilterIPP::Configure(const FilterSettings& settings, MessageSink& messages) 
   return 0;
 }
 
+double FilterIPP::LowestHighpassCornerHz(const FilterSettings& settings) {
+  double lowest = 0.0;
+  const auto take = [&lowest](double hz) {
+    if (lowest == 0.0 || hz < lowest) lowest = hz;
+  };
+  if (settings.highpassType != FilterType::None) take(settings.highpassFreq);
+  if (settings.headstageCoupling == HeadstageCoupling::StandardAC) take(kStandardAcCornerHz);
+  if (settings.headstageCoupling == HeadstageCoupling::VlsiAC) take(kVlsiAcCornerHz);
+  if (settings.breakoutBoard) take(kBoardOmega / kTwoPi);
+  return lowest;
+}
+
 }  // namespace zentrel

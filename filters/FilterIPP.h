@@ -54,6 +54,11 @@ class FilterIPP {
   static void OversampleValues(const double* x, double* u, std::int32_t factor, std::uint64_t n);
   static void DecimateMeans(const double* f, double* y, std::int32_t factor, std::uint64_t n);
 
+  // The lowest corner of the highpass stages the settings put into the chain (the
+  // preamplifier highpass, the headstage coupling, the breakout board), Hz; 0 when
+  // none runs. It sets how long the chain's response to a step rings.
+  static double LowestHighpassCornerHz(const FilterSettings& settings);
+
   // What the last successful Configure built; read by tests and the response view.
   std::int32_t SlowRate() const { return slowRate; }
   std::int32_t Oversampling() const { return oversampling; }

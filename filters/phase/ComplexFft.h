@@ -1,0 +1,37 @@
+// A complex FFT of a power-of-two size on separate real and imaginary arrays, for
+// convolution: the forward transform leaves the spectrum in bit-reversed order and
+// the inverse takes it so, which saves the reordering on both sides. Twiddles come
+// from CosSinOfTurn, so every machine computes the same bits.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace zentrel {
+
+class ComplexFft {
+ public:
+  // size: a power of two, at least 2.
+  explicit ComplexFft(std::size_t size);
+
+  std::size_t Size() const { return size_; }
+
+  // X[k] = sum x[t] e^(-2 pi i k t / size), X[k] left at position BitReversed(k).
+  void ForwardToScrambled(double* re, double* im) const;
+  // From a spectrum at bit-reversed positions back to size times the sequence,
+  // x[t] size = sum X[k] e^(2 pi i k t / size), in natural order.
+  void InverseFromScrambled(double* re, double* im) const;
+
+  // The position of index in the scrambled order.
+  std::size_t BitReversed(std::size_t index) const;
+
+ private:
+  std::size_t size_;
+  std::size_t bits_ = 0;
+  // The twiddles of the stage whose butterflies span 2h values at [h, 2h):
+  // e^(-2 pi i j / (2h)) for j below h.
+  std::vector<double> twiddleRe_;
+  std::vector<double> twiddleIm_;
+};
+
+}  // namespace zentrel
