@@ -126,6 +126,12 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
   app.add_flag("--no-breakout", request.chain.noBreakout,
                "the breakout board is not part of the chain (where a --settings profile says it is)")
       ->excludes("--breakout");
+  std::string method;
+  app.add_option("--method", method,
+                 "how the channels are aligned: reverse (default) runs the modelled chain backwards, which "
+                 "cancels its phase and applies its gain a second time; phase cancels the chain's phase alone, "
+                 "so the aligned channel keeps the recorded amplitude at every frequency")
+      ->type_name("reverse|phase");
   app.add_option("--channels", channels,
                  "slow channels to align, numbered from 1, e.g. 1,3,5-8; default: every slow "
                  "channel of at most " + std::to_string(kHighestAlignedRate) + " Hz")
@@ -263,6 +269,12 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
     }
     request.chain.headstage = *coupling;
   }
+  if (app.count("--method") != 0) {
+    request.chain.method = MethodNamed(method);
+    if (!request.chain.method) {
+      return {std::nullopt, UsageError(err, "--method: must be reverse or phase, not " + method)};
+    }
+  }
   if (app.count("--check") != 0) {
     if (!request.files.empty() || filesFromOption->count() != 0) {
       return {std::nullopt, UsageError(err, "--check takes the record alone; give no FILE")};
@@ -288,7 +300,7 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
     if (!request.files.empty() || filesFromOption->count() != 0) {
       return {std::nullopt, UsageError(err, "--response converts nothing; give no FILE")};
     }
-    return {std::nullopt, PrintResponse(request.profile.Filters(), responseRate, out, err)};
+    return {std::nullopt, PrintResponse(request.profile.Filters(), responseRate, app.count("--method") != 0, out, err)};
   }
   if (app.count("--channels") != 0) {
     request.channels = ParseChannelList(channels, error);

@@ -195,6 +195,7 @@ SettingsProfile ProfileFrom(const ChainOptions& options, SettingsProfile base) {
   if (options.breakoutBoard) profile.breakout = true;
   if (options.noBreakout) profile.breakout = false;
   if (options.noRecord) profile.records = false;
+  if (options.method) profile.method = *options.method;
   return profile;
 }
 

@@ -53,11 +53,14 @@ struct ChainOptions {
   bool breakoutBoard = false;
   bool noBreakout = false;
   bool noRecord = false;
+  // --method: how the channels are aligned; none keeps the profile's.
+  std::optional<AlignmentMethod> method;
 };
 
 // base changed by the options given: the preset, then the highpass and lowpass
 // given in place of the preamplifier's (an omitted pole count or frequency keeps
-// the one before), the separator, the headstage, the board and the record.
+// the one before), the separator, the headstage, the board, the record and the
+// method.
 SettingsProfile ProfileFrom(const ChainOptions& options, SettingsProfile base);
 
 // The filters of ProfileFrom with every option counted as given, from the defaults.

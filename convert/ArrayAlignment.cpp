@@ -10,12 +10,16 @@
 #include <span>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "convert/ConversionMessages.h"
 #include "filters/ChainResponse.h"
 #include "filters/FilterIPP.h"
 #include "filters/MessageSink.h"
+#include "filters/SampleRounding.h"
+#include "filters/phase/OverlapSave.h"
+#include "filters/phase/PhaseCorrection.h"
 #include "filters/sweep/SweepChunks.h"
 
 namespace zentrel {
@@ -84,10 +88,80 @@ std::vector<std::vector<std::size_t>> MakeGroups(std::size_t channels, std::size
   return groups;
 }
 
+// Rows through the phase correction, two at a time on each worker. Sample is
+// std::int16_t (rounded and saturated) or double.
+template <class Sample>
+bool PhaseRows(const FilterSettings& settings, std::int32_t slowRate, const Sample* in, Sample* out,
+               std::size_t count, std::size_t length, int jobs, std::string& error) {
+  FilterSettings atRate = settings;
+  atRate.slowRate = slowRate;
+  atRate.oversampling = ChainResponse::kOversampling;
+  PhaseCorrection correction;
+  if (!correction.Design(atRate, slowRate, error)) {
+    if (error.empty()) error = text::kFilterInitFailed;
+    return false;
+  }
+  if (count == 0 || length == 0) return true;
+  const OverlapSave run(correction.Taps(), length);
+  const std::size_t pairs = (count + 1) / 2;
+  const std::size_t workers = std::min(Workers(jobs), pairs);
+  std::atomic<bool> noMemory{false};
+  RunTasks(workers, workers, [&](std::size_t w) {
+    std::vector<double> re, im, x1, x2, y1, y2;
+    try {
+      re.resize(run.BlockSize());
+      im.resize(run.BlockSize());
+      if constexpr (!std::is_same_v<Sample, double>) {
+        x1.resize(length);
+        x2.resize(length);
+      }
+      y1.resize(length);
+      y2.resize(length);
+    } catch (const std::bad_alloc&) {
+      noMemory = true;
+      return;
+    }
+    for (std::size_t pair = w; pair < pairs; pair += workers) {
+      const std::size_t first = 2 * pair;
+      const bool two = first + 1 < count;
+      const Sample* a = in + first * length;
+      const Sample* b = two ? a + length : nullptr;
+      const double* from1 = nullptr;
+      const double* from2 = nullptr;
+      if constexpr (std::is_same_v<Sample, double>) {
+        from1 = a;
+        from2 = b;
+      } else {
+        std::copy(a, a + length, x1.begin());
+        if (two) std::copy(b, b + length, x2.begin());
+        from1 = x1.data();
+        from2 = two ? x2.data() : nullptr;
+      }
+      run.Rows(from1, from2, y1.data(), two ? y2.data() : nullptr, length, re.data(), im.data());
+      Sample* to = out + first * length;
+      for (std::size_t t = 0; t < length; ++t) {
+        if constexpr (std::is_same_v<Sample, double>) {
+          to[t] = y1[t];
+          if (two) to[length + t] = y2[t];
+        } else {
+          to[t] = ToSample(y1[t]);
+          if (two) to[length + t] = ToSample(y2[t]);
+        }
+      }
+    }
+  });
+  if (noMemory) {
+    error = text::kOutOfMemory2;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool AlignSampleRows(const FilterSettings& settings, std::int32_t slowRate, const std::int16_t* in, std::int16_t* out,
                      std::size_t count, std::size_t length, int jobs, std::string& error) {
+  if (settings.method == AlignmentMethod::Phase) return PhaseRows(settings, slowRate, in, out, count, length, jobs, error);
   FilterIPP chain;
   if (!BuildChain(settings, slowRate, chain, error)) return false;
   if (length > kMostAlignedSamples) {
@@ -132,6 +206,7 @@ bool AlignSampleRows(const FilterSettings& settings, std::int32_t slowRate, cons
 
 bool AlignValueRows(const FilterSettings& settings, std::int32_t slowRate, const double* in, double* out,
                     std::size_t count, std::size_t length, int jobs, std::string& error) {
+  if (settings.method == AlignmentMethod::Phase) return PhaseRows(settings, slowRate, in, out, count, length, jobs, error);
   FilterIPP chain;
   if (!BuildChain(settings, slowRate, chain, error)) return false;
   if (length > kMostAlignedSamples) {

@@ -21,6 +21,9 @@ inline constexpr std::uint64_t kMostAlignedSamples = 1073741823;  // (2^31 - 1) 
 // same place of out (which may be in): oversampled, filtered in reverse time
 // through the chain the settings describe at slowRate (their slowRate and
 // oversampling fields are replaced), decimated, as the conversion's sweep does it.
+// With the settings' method Phase, each row goes instead through the phase-only
+// correction of the chain at its own rate (no oversampling), as a conversion with
+// that method aligns it.
 // jobs threads work on different channels side by side (0: one per core). False
 // with the user's message when the chain cannot be built or a row is too long;
 // out is then unchanged.

@@ -12,6 +12,7 @@
 #include "datafile/ContentHash.h"
 #include "filters/ChainResponse.h"
 #include "filters/ChainStages.h"
+#include "filters/phase/PhaseCorrection.h"
 #include "platform/Platform.h"
 
 #ifndef ZENTREL_VERSION
@@ -250,10 +251,23 @@ std::string RecordText(const RecordContents& contents, const FilterIPP& chain) {
 
   const Json stages = ChainStagesJson(chain, settings);
   Json model = Json::object();
+  const bool phase = settings.method == AlignmentMethod::Phase;
+  model["method"] = ProfileMethodName(settings.method);
   model["oversampling"] = chain.oversampling;
   model["modelRateHz"] = static_cast<std::int64_t>(chain.slowRate) * chain.oversampling;
-  model["direction"] = "each aligned channel is oversampled, run through the stages in the order listed in "
-                       "reverse time, and decimated back to the slow rate";
+  if (phase) {
+    PhaseCorrection correction;
+    std::string error;
+    model["direction"] = "each aligned channel is run at the slow rate through a zero-phase FIR whose response is "
+                         "the phase of the stages listed (evaluated at the model rate) conjugated at unit magnitude, "
+                         "so that their phase shift is cancelled and the recorded amplitude kept";
+    if (correction.Design(settings, contents.slowRate, error)) {
+      model["correctionTaps"] = correction.Taps().size();
+    }
+  } else {
+    model["direction"] = "each aligned channel is oversampled, run through the stages in the order listed in "
+                         "reverse time, and decimated back to the slow rate";
+  }
   model["stages"] = stages;
   record["chain"] = std::move(model);
   record["responseTable"] = ResponseTable(settings, contents.slowRate);
@@ -268,10 +282,16 @@ std::string RecordText(const RecordContents& contents, const FilterIPP& chain) {
     (name == "Separator lowpass" ? software : hardware)[name] = BidsFilter(stage);
   }
   Json alignment = Json::object();
-  alignment["Description"] =
-      "Zentrel phase alignment: the model of the hardware filters above run in reverse time, cancelling their "
-      "phase shift; the net gain in dB is twice the hardware's";
-  alignment["Oversampling"] = chain.oversampling;
+  if (phase) {
+    alignment["Description"] =
+        "Zentrel phase-only alignment: a zero-phase FIR with the conjugated phase of the model of the hardware "
+        "filters above at unit gain, cancelling their phase shift; the net gain is the hardware's";
+  } else {
+    alignment["Description"] =
+        "Zentrel phase alignment: the model of the hardware filters above run in reverse time, cancelling their "
+        "phase shift; the net gain in dB is twice the hardware's";
+    alignment["Oversampling"] = chain.oversampling;
+  }
   software["Zentrel alignment"] = std::move(alignment);
   record["HardwareFilters"] = hardware.empty() ? Json("n/a") : std::move(hardware);
   record["SoftwareFilters"] = std::move(software);

@@ -214,6 +214,7 @@ FilterSettings SettingsProfile::Filters() const {
   settings.separatorFreq = separator.cornerHz;
   settings.headstageCoupling = headstage;
   settings.breakoutBoard = breakout;
+  settings.method = method;
   return settings;
 }
 
@@ -232,11 +233,25 @@ void SettingsProfile::TakeFilters(const FilterSettings& settings) {
   separator = {settings.separatorEnabled, settings.separatorType, settings.separatorPoles, settings.separatorFreq};
   headstage = settings.headstageCoupling;
   breakout = settings.breakoutBoard;
+  method = settings.method;
+}
+
+const char* ProfileMethodName(AlignmentMethod method) {
+  return method == AlignmentMethod::Phase ? "phase" : "reverse";
+}
+
+std::optional<AlignmentMethod> MethodNamed(std::string_view name) {
+  if (name == "reverse") return AlignmentMethod::Reverse;
+  if (name == "phase") return AlignmentMethod::Phase;
+  return std::nullopt;
 }
 
 std::string ProfileProblem(const SettingsProfile& profile) {
   const auto headstage = static_cast<std::int32_t>(profile.headstage);
   if (headstage < 1 || headstage > 3) return "'headstage' must be \"dc\", \"ac\" or \"vlsi\"";
+  if (profile.method != AlignmentMethod::Reverse && profile.method != AlignmentMethod::Phase) {
+    return "'method' must be \"reverse\" or \"phase\"";
+  }
   if (profile.preset) {
     if (*profile.preset < 0 || *profile.preset >= kPreampPresetCount) {
       return "'preamp.preset' must be a preset position from 0 to 11, not " + std::to_string(*profile.preset);
@@ -296,6 +311,7 @@ Json ProfileJson(const SettingsProfile& profile) {
   separator["poles"] = profile.separator.poles;
   separator["cornerHz"] = profile.separator.cornerHz;
   json["separator"] = std::move(separator);
+  if (profile.method != AlignmentMethod::Reverse) json["method"] = ProfileMethodName(profile.method);
   if (profile.channels) {
     Json channels = Json::array();
     for (const std::int32_t channel : *profile.channels) channels.push_back(channel + 1);
@@ -310,7 +326,7 @@ std::string ProfileText(const SettingsProfile& profile) { return ProfileJson(pro
 std::optional<SettingsProfile> ProfileFromJson(const Json& value, std::string& error) {
   Reader reader(error);
   const Json* root = reader.Object(value, "", {"format", "version", "headstage", "preamp", "breakout", "separator",
-                                               "channels", "records"});
+                                               "method", "channels", "records"});
   if (root == nullptr) {
     if (!value.is_object()) error = "a settings profile must be a JSON object";
     return std::nullopt;
@@ -387,6 +403,17 @@ std::optional<SettingsProfile> ProfileFromJson(const Json& value, std::string& e
   if (!ReadFilter(reader, *separatorValue, "separator", true, profile.separator.type, profile.separator.poles,
                   profile.separator.cornerHz)) {
     return std::nullopt;
+  }
+
+  if (root->contains("method")) {
+    const std::optional<std::string> name = reader.String(*root, "", "method", "\"reverse\" or \"phase\"");
+    if (!name) return std::nullopt;
+    const std::optional<AlignmentMethod> method = MethodNamed(*name);
+    if (!method) {
+      reader.Fail("method", "must be \"reverse\" or \"phase\", not " + Quote(*name));
+      return std::nullopt;
+    }
+    profile.method = *method;
   }
 
   if (const Json* channels = reader.Member(*root, "", "channels", false)) {

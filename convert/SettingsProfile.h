@@ -50,6 +50,9 @@ struct SettingsProfile {
   std::optional<std::vector<std::int32_t>> channels;
   // Whether each conversion writes its record beside the output.
   bool records = true;
+  // How the channels are aligned. The key "method" is written only for a method
+  // other than the default, so that profiles of the default read as before.
+  AlignmentMethod method = AlignmentMethod::Reverse;
 
   // The first twelve fields of the filter settings this profile describes.
   FilterSettings Filters() const;
@@ -65,6 +68,10 @@ struct SettingsProfile {
 // coupling ("dc", "ac", "vlsi").
 const char* ProfileTypeName(FilterType type);
 const char* ProfileHeadstageName(HeadstageCoupling coupling);
+// The name of a method ("reverse", "phase"), in profiles, records, --method and
+// --response, and the method of a name.
+const char* ProfileMethodName(AlignmentMethod method);
+std::optional<AlignmentMethod> MethodNamed(std::string_view name);
 
 // Empty when every value lies within what the window offers; otherwise what is
 // wrong, naming the key ("'separator.poles' must be 2, 4, 6, 8, 10 or 12, not 3").

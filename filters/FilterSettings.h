@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "filters/AlignmentMethod.h"
 #include "filters/FilterTypes.h"
 
 namespace zentrel {
@@ -27,6 +28,9 @@ struct FilterSettings {
   bool breakoutBoard = false;
   std::int32_t slowRate = 0;
   std::int32_t oversampling = 0;
+  // Not a parameter of the chain: how the alignment uses it. The chain's
+  // configuration never reads it.
+  AlignmentMethod method = AlignmentMethod::Reverse;
 
   bool operator==(const FilterSettings&) const = default;
 };
