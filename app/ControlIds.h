@@ -44,6 +44,9 @@ inline constexpr int kSeparatorType = 1019;
 inline constexpr int kSeparatorPoles = 1024;
 inline constexpr int kSeparatorFreq = 1027;
 
+// Main window: the alignment keeps the recorded amplitudes (the phase method).
+inline constexpr int kPhaseOnly = 1031;
+
 // Main window: opens the Filter Response window.
 inline constexpr int kFilterResponse = 1030;
 

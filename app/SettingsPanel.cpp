@@ -67,6 +67,7 @@ void SettingsPanel::Start(DialogWindow& window) {
   window.CheckRadio(ids::kHeadstageDC, ids::kHeadstageVlsiAC, HeadstageRadio(settings_.headstageCoupling));
   window.SetCheck(ids::kBreakoutBoard, settings_.breakoutBoard);
   window.SetCheck(ids::kSeparatorEnable, settings_.separatorEnabled);
+  window.SetCheck(ids::kPhaseOnly, settings_.method == AlignmentMethod::Phase);
 
   window.ClearDropDown(ids::kPresetList);
   for (const PreampPreset& preset : PreampPresets()) {
@@ -105,6 +106,7 @@ void SettingsPanel::ShowAllValues() {
   window.CheckRadio(ids::kHeadstageDC, ids::kHeadstageVlsiAC, HeadstageRadio(settings_.headstageCoupling));
   window.SetCheck(ids::kBreakoutBoard, settings_.breakoutBoard);
   window.SetCheck(ids::kSeparatorEnable, settings_.separatorEnabled);
+  window.SetCheck(ids::kPhaseOnly, settings_.method == AlignmentMethod::Phase);
   ShowPreampValues();
   window.SelectDropDown(ids::kSeparatorType, PositionForSeparatorType(settings_.separatorType));
   window.SelectDropDown(ids::kSeparatorPoles, PositionForSeparatorPoles(settings_.separatorPoles));
@@ -201,6 +203,11 @@ bool SettingsPanel::OnControlEvent(int id, ControlEvent event) {
         return true;
       case ids::kBreakoutBoard:
         settings_.breakoutBoard = !settings_.breakoutBoard;
+        Clear();
+        return true;
+      case ids::kPhaseOnly:
+        settings_.method =
+            settings_.method == AlignmentMethod::Phase ? AlignmentMethod::Reverse : AlignmentMethod::Phase;
         Clear();
         return true;
       case ids::kPredefinedMode:

@@ -1,5 +1,5 @@
 // The filter settings panel of the main window: the headstage, preamplifier,
-// breakout-board and separator controls, their defaults and enabling rules, and
+// breakout-board and separator controls, the choice of the phase-only method, their defaults and enabling rules, and
 // the reading of the three frequency boxes when a conversion asks for them.
 #pragma once
 

@@ -62,6 +62,7 @@ DialogTemplate MakeMainWindow() {
       {ids::kSeparatorFreq, K::EditBox, "", 418, 116, 58, 12, kEditStyles},
       {kNoId, K::StaticText, "Lowpass", 432, 52, 28, 8, kGroup},
       {ids::kSeparatorEnable, K::AutoCheckBox, "Enable", 385, 36, 37, 10, kTabStop},
+      {ids::kPhaseOnly, K::AutoCheckBox, "Phase only (keep amplitudes)", 377, 156, 129, 10, kTabStop},
       {ids::kStatusLine, K::StaticText, " ", 17, 209, 249, 10, kGroup},
       {ids::kFilterResponse, K::PushButton, "Filter Response...", 377, 188, 129, 17, kTabStop},
   };

@@ -159,6 +159,7 @@ bool ChainResponse::Build(const FilterSettings& settings, std::int32_t slowRate,
   }
 
   modelRate_ = static_cast<double>(static_cast<std::int64_t>(slowRate) * kOversampling);
+  method_ = settings.method;
   built_ = true;
   return true;
 }
@@ -195,7 +196,10 @@ ChainPoint ChainResponse::At(double frequencyHz) const {
   return point;
 }
 
-double ChainResponse::NetGainDb(double frequencyHz) const { return 2.0 * At(frequencyHz).gainDb; }
+double ChainResponse::NetGainDb(double frequencyHz) const {
+  const double chain = At(frequencyHz).gainDb;
+  return method_ == AlignmentMethod::Phase ? chain : 2.0 * chain;
+}
 
 std::vector<ChainPoint> ChainResponse::Sweep(double fromHz, double toHz, int points) const {
   std::vector<ChainPoint> sweep;

@@ -60,8 +60,9 @@ class ChainResponse {
   // listed. The group delay is NaN where a stage's response is exactly zero.
   ChainPoint At(double frequencyHz) const;
 
-  // What the hardware and the reverse pass leave together: the reverse pass cancels
-  // the phase, so the net delay is zero and the net gain is twice the chain's in dB.
+  // What the hardware and the alignment leave together, for the settings' method:
+  // both cancel the phase, so the net delay is zero; the reverse pass applies the
+  // chain's gain a second time (twice the chain's in dB), the phase method keeps it.
   double NetGainDb(double frequencyHz) const;
 
   // points frequencies spaced evenly on a log scale from fromHz to toHz, both
@@ -83,6 +84,7 @@ class ChainResponse {
   std::vector<Stage> stages_;
   bool built_ = false;
   double modelRate_ = 0.0;
+  AlignmentMethod method_ = AlignmentMethod::Reverse;
 };
 
 // True when the polynomial c0 + c1 z^-1 + ... has a zero at z = 1 (0 Hz) within

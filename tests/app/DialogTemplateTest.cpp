@@ -79,6 +79,7 @@ TEST(WindowTemplates, MainWindowHasItsControlsInTemplateOrder) {
                         {1027, K::EditBox, "", 418, 116, 58, 12},
                         {kNoId, K::StaticText, "Lowpass", 432, 52, 28, 8},
                         {1028, K::AutoCheckBox, "Enable", 385, 36, 37, 10},
+                        {1031, K::AutoCheckBox, "Phase only (keep amplitudes)", 377, 156, 129, 10},
                         {1029, K::StaticText, " ", 17, 209, 249, 10},
                         {1030, K::PushButton, "Filter Response...", 377, 188, 129, 17},
                     });
@@ -86,7 +87,7 @@ TEST(WindowTemplates, MainWindowHasItsControlsInTemplateOrder) {
 
 TEST(WindowTemplates, MainWindowStylesFollowTheTemplate) {
   const DialogTemplate& t = MainWindowTemplate();
-  // Tab stops: the four buttons, the seven lists, the two check boxes and the
+  // Tab stops: the four buttons, the seven lists, the three check boxes and the
   // three edit boxes; no radio, static text or group box.
   std::vector<int> tabStops;
   for (const ControlTemplate& c : t.controls) {
@@ -95,7 +96,7 @@ TEST(WindowTemplates, MainWindowStylesFollowTheTemplate) {
     }
   }
   EXPECT_EQ(tabStops, (std::vector<int>{1003, 1009, 1012, 1020, 1021, 1015, 1016, 1017, 1018, 1025, 1026, 1019,
-                                        1024, 1027, 1028, 1030}));
+                                        1024, 1027, 1028, 1031, 1030}));
   for (int id : {1025, 1026, 1027}) {
     const std::uint32_t s = t.Find(id)->styles;
     EXPECT_NE(s & style::kRightAligned, 0u) << id;

@@ -43,6 +43,7 @@ class SettingsPanelTest : public ::testing::Test {
     host.settings.separatorPoles = 11;
     host.settings.headstageCoupling = HeadstageCoupling::VlsiAC;
     host.settings.breakoutBoard = true;
+    host.settings.method = AlignmentMethod::Phase;
     window = &system.Show(MainWindowTemplate(), host);
   }
 
@@ -119,8 +120,9 @@ TEST_F(SettingsPanelTest, StartUpShowsTheFirstPresetWithArbitraryAndSeparatorCon
   EXPECT_FALSE(window->IsChecked(ids::kArbitraryMode));
   EXPECT_FALSE(window->IsChecked(ids::kBreakoutBoard));
   EXPECT_FALSE(window->IsChecked(ids::kSeparatorEnable));
+  EXPECT_FALSE(window->IsChecked(ids::kPhaseOnly));
   for (int id : {ids::kHeadstageDC, ids::kHeadstageStandardAC, ids::kHeadstageVlsiAC, ids::kPredefinedMode,
-                 ids::kArbitraryMode, ids::kBreakoutBoard, ids::kSeparatorEnable}) {
+                 ids::kArbitraryMode, ids::kBreakoutBoard, ids::kSeparatorEnable, ids::kPhaseOnly}) {
     EXPECT_TRUE(window->IsEnabled(id)) << id;
   }
 }
@@ -234,6 +236,10 @@ TEST_F(SettingsPanelTest, EveryHandlerStoresItsValueAndClearsTheConfiguredFlag) 
        [](const FilterSettings& s) { EXPECT_TRUE(s.breakoutBoard); }},
       {"breakout board off", [](FakeWindow& w) { return w.Click(ids::kBreakoutBoard); },
        [](const FilterSettings& s) { EXPECT_FALSE(s.breakoutBoard); }},
+      {"phase only on", [](FakeWindow& w) { return w.Click(ids::kPhaseOnly); },
+       [](const FilterSettings& s) { EXPECT_EQ(s.method, AlignmentMethod::Phase); }},
+      {"phase only off", [](FakeWindow& w) { return w.Click(ids::kPhaseOnly); },
+       [](const FilterSettings& s) { EXPECT_EQ(s.method, AlignmentMethod::Reverse); }},
       {"highpass Elliptic", [](FakeWindow& w) { return w.Choose(ids::kHighpassType, 3); },
        [](const FilterSettings& s) { EXPECT_EQ(s.highpassType, FilterType::Elliptic); }},
       {"lowpass No Filter", [](FakeWindow& w) { return w.Choose(ids::kLowpassType, 0); },
