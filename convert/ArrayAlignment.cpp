@@ -102,7 +102,7 @@ bool PhaseRows(const FilterSettings& settings, std::int32_t slowRate, const Samp
     return false;
   }
   if (count == 0 || length == 0) return true;
-  const OverlapSave run(correction.Taps(), length);
+  const OverlapSave run(correction.Taps());
   const std::size_t pairs = (count + 1) / 2;
   const std::size_t workers = std::min(Workers(jobs), pairs);
   std::atomic<bool> noMemory{false};

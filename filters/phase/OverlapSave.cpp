@@ -1,5 +1,5 @@
-// Overlap-save with a block of at least four times the FIR's length (or the whole
-// row when that is shorter), so that each FFT yields three quarters of a block.
+// Overlap-save with a block of at least four times the FIR's length (twice for the
+// longest FIRs, which bounds the memory), so that each FFT yields most of a block.
 #include "filters/phase/OverlapSave.h"
 
 #include <algorithm>
@@ -7,18 +7,17 @@
 namespace zentrel {
 namespace {
 
-std::size_t BlockFor(std::size_t taps, std::size_t longestRow) {
-  std::size_t wanted = 4 * taps;
-  if (longestRow > 0) wanted = std::min(wanted, longestRow + taps);
+std::size_t BlockFor(std::size_t taps) {
+  constexpr std::size_t kLongTaps = std::size_t{1} << 16;
+  const std::size_t wanted = taps > kLongTaps ? 2 * taps : 4 * taps;
   std::size_t size = 64;
-  while (size < wanted || size < taps + 1) size *= 2;
+  while (size < wanted) size *= 2;
   return size;
 }
 
 }  // namespace
 
-OverlapSave::OverlapSave(const std::vector<double>& taps, std::size_t longestRow)
-    : half_(taps.size() / 2), fft_(BlockFor(taps.size(), longestRow)) {
+OverlapSave::OverlapSave(const std::vector<double>& taps) : half_(taps.size() / 2), fft_(BlockFor(taps.size())) {
   const std::size_t n = fft_.Size();
   spectrumRe_.assign(n, 0.0);
   spectrumIm_.assign(n, 0.0);
@@ -45,22 +44,25 @@ void OverlapSave::Block(double* re, double* im) const {
 void OverlapSave::Rows(const double* x1, const double* x2, double* y1, double* y2, std::size_t n, double* re,
                        double* im) const {
   const std::size_t size = fft_.Size();
-  const std::size_t step = Step();
-  const auto row = [n](const double* x, std::ptrdiff_t at) {
-    return (x != nullptr && at >= 0 && static_cast<std::size_t>(at) < n) ? x[at] : 0.0;
+  const auto step = static_cast<std::ptrdiff_t>(Step());
+  const auto half = static_cast<std::ptrdiff_t>(half_);
+  const auto length = static_cast<std::ptrdiff_t>(n);
+  const auto at = [length](const double* x, std::ptrdiff_t t) {
+    return (x != nullptr && t >= 0 && t < length) ? x[t] : 0.0;
   };
-  // Block p covers inputs p .. p + size - 1 and yields outputs p + R .. p + R + step - 1.
-  for (std::size_t first = 0; first < n; first += step) {
-    const std::ptrdiff_t p = static_cast<std::ptrdiff_t>(first) - static_cast<std::ptrdiff_t>(half_);
+  // Block k yields the outputs [hi - step, hi), hi = n - k step, from the inputs
+  // from hi - step - R on.
+  for (std::ptrdiff_t hi = length; hi > 0; hi -= step) {
+    const std::ptrdiff_t p = hi - step - half;
     for (std::size_t m = 0; m < size; ++m) {
-      re[m] = row(x1, p + static_cast<std::ptrdiff_t>(m));
-      im[m] = row(x2, p + static_cast<std::ptrdiff_t>(m));
+      re[m] = at(x1, p + static_cast<std::ptrdiff_t>(m));
+      im[m] = at(x2, p + static_cast<std::ptrdiff_t>(m));
     }
     Block(re, im);
-    const std::size_t count = std::min(step, n - first);
-    for (std::size_t j = 0; j < count; ++j) {
-      y1[first + j] = re[2 * half_ + j];
-      if (y2 != nullptr) y2[first + j] = im[2 * half_ + j];
+    for (std::ptrdiff_t t = std::max<std::ptrdiff_t>(hi - step, 0); t < hi; ++t) {
+      const auto m = static_cast<std::size_t>(t - p + half);
+      y1[t] = re[m];
+      if (y2 != nullptr) y2[t] = im[m];
     }
   }
 }

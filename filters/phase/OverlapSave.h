@@ -1,10 +1,13 @@
 // Runs a long FIR over rows of samples by FFT overlap-save: two rows at a time, as
 // the real and imaginary parts of one complex sequence (the taps are real, so the
 // two never mix). The FIR's spectrum is computed once; every block then costs one
-// forward and one inverse FFT.
+// forward and one inverse FFT. The blocks lie on a grid counted from the row's end,
+// so a row gives the same bits whole (Rows) or a chunk at a time from its end
+// (CorrectionStream), whatever the chunks.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "filters/phase/ComplexFft.h"
@@ -13,14 +16,12 @@ namespace zentrel {
 
 class OverlapSave {
  public:
-  // taps: 2R + 1 values, centred (see PhaseCorrection::Taps). longestRow: the
-  // longest row the caller will run in one piece (0: unknown), so that short
-  // rows get a block no longer than they need.
-  OverlapSave(const std::vector<double>& taps, std::size_t longestRow);
+  // taps: 2R + 1 values, centred (see PhaseCorrection::Taps).
+  explicit OverlapSave(const std::vector<double>& taps);
 
   std::size_t BlockSize() const { return fft_.Size(); }
   std::size_t HalfLength() const { return half_; }
-  // New outputs per block: BlockSize() - 2R.
+  // Outputs per block: BlockSize() - 2R.
   std::size_t Step() const { return fft_.Size() - 2 * half_; }
 
   // re and im hold BlockSize() inputs of two rows, x[p] .. x[p + BlockSize() - 1].

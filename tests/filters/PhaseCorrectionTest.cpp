@@ -15,7 +15,9 @@
 #include "convert/PreampPresets.h"
 #include "filters/ChainResponse.h"
 #include "filters/FilterIPP.h"
+#include "filters/SampleRounding.h"
 #include "filters/phase/ComplexFft.h"
+#include "filters/phase/CorrectionStream.h"
 #include "filters/phase/OverlapSave.h"
 #include "filters/phase/PhaseCorrection.h"
 #include "filters/phase/TurnCosSin.h"
@@ -85,8 +87,8 @@ TEST(OverlapSave, RowsEqualTheDirectConvolution) {
   std::vector<double> taps(41);
   for (double& t : taps) t = value(random);
   for (const std::size_t n : {1u, 7u, 100u, 1000u}) {
-    for (const std::size_t longest : {std::size_t{0}, n}) {
-      const OverlapSave run(taps, longest);
+    {
+      const OverlapSave run(taps);
       std::vector<double> x1(n), x2(n), y1(n), y2(n);
       for (std::size_t t = 0; t < n; ++t) {
         x1[t] = value(random);
@@ -108,6 +110,83 @@ TEST(OverlapSave, RowsEqualTheDirectConvolution) {
       }
     }
   }
+}
+
+// A channel a chunk at a time from its end gives the bits of the whole row, for
+// chunks of every size (shorter and longer than a block), two channels side by
+// side or one alone.
+TEST(CorrectionStream, ChunksFromTheEndGiveTheWholeRowsBits) {
+  FilterSettings settings;  // the default chain: R of a few thousand samples at 1000 Hz
+  PhaseCorrection correction;
+  std::string error;
+  ASSERT_TRUE(correction.Design(settings, 1000, error)) << error;
+  const OverlapSave run(correction.Taps());
+  std::mt19937 random(5);
+  std::uniform_int_distribution<int> sample(-3000, 3000);
+  for (const std::size_t n : {std::size_t{1}, std::size_t{5000}, std::size_t{200000}}) {
+    std::vector<std::int16_t> a(n), b(n);
+    std::vector<double> da(n), db(n), ya(n), yb(n);
+    for (std::size_t t = 0; t < n; ++t) {
+      a[t] = static_cast<std::int16_t>(sample(random));
+      b[t] = static_cast<std::int16_t>(sample(random) / 3);
+      da[t] = a[t];
+      db[t] = b[t];
+    }
+    std::vector<double> re(run.BlockSize()), im(run.BlockSize());
+    run.Rows(da.data(), db.data(), ya.data(), yb.data(), n, re.data(), im.data());
+    for (const std::uint32_t chunk : {1000u, 7919u, 131072u}) {
+      for (const bool pair : {true, false}) {
+        CorrectionStream sa(n), sb(n);
+        std::vector<std::int16_t> outA(n, 0), outB(n, 0);
+        std::vector<std::int16_t> bufA(CorrectionOutputRoom(run, chunk)), bufB(CorrectionOutputRoom(run, chunk));
+        std::uint64_t end = n;
+        // The second channel in chunks of another size, so that the two differ.
+        std::uint64_t endB = n;
+        while (end > 0 || endB > 0) {
+          std::vector<CorrectionChunk> chunks;
+          const auto add = [&](CorrectionStream& s, const std::vector<std::int16_t>& x, std::uint64_t& e,
+                               std::uint32_t size, std::vector<std::int16_t>& buf) {
+            if (e == 0) return;
+            const auto count = static_cast<std::uint32_t>(std::min<std::uint64_t>(size, e));
+            chunks.push_back({&s, x.data() + (e - count), e - count, count, buf.data(), 0, 0});
+            e -= count;
+          };
+          add(sa, a, end, chunk, bufA);
+          if (pair) {
+            add(sb, b, endB, chunk / 2 + 1, bufB);
+          } else if (end == 0) {
+            add(sb, b, endB, chunk, bufB);
+          }
+          ASSERT_TRUE(RunCorrectionChunks(run, chunks, re.data(), im.data()));
+          for (const CorrectionChunk& c : chunks) {
+            std::vector<std::int16_t>& out = c.stream == &sa ? outA : outB;
+            std::copy(c.y, c.y + c.outCount, out.begin() + static_cast<std::ptrdiff_t>(c.outFrom));
+          }
+        }
+        EXPECT_EQ(sa.Done(), 0u);
+        EXPECT_EQ(sb.Done(), 0u);
+        for (std::size_t t = 0; t < n; ++t) {
+          ASSERT_EQ(outA[t], ToSample(ya[t])) << n << " " << chunk << " " << t;
+          ASSERT_EQ(outB[t], ToSample(yb[t])) << n << " " << chunk << " " << t;
+        }
+      }
+    }
+  }
+}
+
+TEST(CorrectionStream, RefusesAChunkThatDoesNotEndWhereTheLastBegan) {
+  PhaseCorrection correction;
+  std::string error;
+  ASSERT_TRUE(correction.Design(FilterSettings{}, 1000, error)) << error;
+  const OverlapSave run(correction.Taps());
+  CorrectionStream stream(100);
+  std::vector<std::int16_t> x(50), y(CorrectionOutputRoom(run, 50));
+  std::vector<double> re(run.BlockSize()), im(run.BlockSize());
+  std::vector<CorrectionChunk> chunks{{&stream, x.data(), 40, 50, y.data(), 0, 0}};
+  EXPECT_FALSE(RunCorrectionChunks(run, chunks, re.data(), im.data()));
+  chunks[0].from = 50;
+  EXPECT_TRUE(RunCorrectionChunks(run, chunks, re.data(), im.data()));
+  EXPECT_EQ(stream.Done(), 100u);  // the outputs need R more inputs than 50
 }
 
 // The FIR's DTFT sum_i taps[i] e^(-iw(i - R)) on the grid of a zero-padded FFT of
