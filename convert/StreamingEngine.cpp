@@ -4,12 +4,16 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "convert/BlockWalk.h"
 #include "convert/ConversionMessages.h"
 #include "convert/StreamingPass.h"
 #include "convert/StreamingProgress.h"
+#include "filters/phase/OverlapSave.h"
+#include "filters/phase/PhaseCorrection.h"
 #include "filters/sweep/SweepStages.h"
 
 namespace zentrel {
@@ -183,6 +187,23 @@ int StreamingEngine::Run() {
     // Never for a chain the conversion configured: it oversamples by 2.
     job_.Fail(text::kFilterInitFailed);
     return -1;
+  }
+  // The phase method: the correction designed once for the file's rate.
+  std::optional<OverlapSave> correction;
+  if (request_.settings.method == AlignmentMethod::Phase) {
+    PhaseCorrection design;
+    std::string error;
+    if (!design.Design(request_.settings, state_.slowRate, error)) {
+      job_.Fail(error.empty() ? text::kFilterInitFailed : error);
+      return -1;
+    }
+    try {
+      correction.emplace(design.Taps());
+    } catch (const std::bad_alloc&) {
+      job_.Fail(text::kOutOfMemory3);
+      return -1;
+    }
+    setup.correction = &*correction;
   }
   StreamingPass pass(std::move(setup));
   if (!pass.Allocate()) {

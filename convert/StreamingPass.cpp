@@ -34,6 +34,10 @@ StreamingPass::StreamingPass(Setup setup) : setup_(std::move(setup)) {
   groups_ = MakeGroups(setup_.channels.size(), std::min(2 * SweepPreferredLanes(), kGroupChannels), jobs);
   sweeps_.reserve(setup_.channels.size());
   for (const Channel& channel : setup_.channels) sweeps_.emplace_back(channel.layout.Samples());
+  if (setup_.correction != nullptr) {
+    corrections_.reserve(setup_.channels.size());
+    for (const Channel& channel : setup_.channels) corrections_.emplace_back(channel.layout.Samples());
+  }
 }
 
 StreamingPass::~StreamingPass() { StopWorkers(); }
@@ -67,6 +71,13 @@ bool StreamingPass::Allocate() {
     for (LaneBuffers& buffers : laneBuffers_) {
       buffers.samples = platform::MakeLargeArray<std::int16_t>(groupLanes * kChunkSamples);
       if (!buffers.samples) return false;
+      if (setup_.correction != nullptr) {
+        buffers.correctedRoom = static_cast<std::size_t>(CorrectionOutputRoom(*setup_.correction, kChunkSamples));
+        buffers.corrected = platform::MakeLargeArray<std::int16_t>(groupLanes * buffers.correctedRoom);
+        buffers.re = platform::MakeLargeArray<double>(setup_.correction->BlockSize());
+        buffers.im = platform::MakeLargeArray<double>(setup_.correction->BlockSize());
+        if (!buffers.corrected || !buffers.re || !buffers.im) return false;
+      }
       if (compose) {
         buffers.composed = platform::MakeLargeArray<std::uint8_t>(kComposeBytes);
         if (!buffers.composed) return false;
@@ -206,6 +217,17 @@ std::uint64_t StreamingPass::RunGroup(std::size_t g, const Window& window, LaneB
       chunkChannel[count] = j;
       ++count;
     }
+    if (setup_.correction != nullptr) {
+      if (!CorrectAndWrite(group, std::span<const SweepChunk>(chunks.data(), count),
+                           std::span<const std::size_t>(chunkChannel.data(), count), buffers)) {
+        return done;
+      }
+      for (std::size_t l = 0; l < count; ++l) {
+        channelEnd_[group[chunkChannel[l]]] = chunks[l].start;
+        done += chunks[l].count;
+      }
+      continue;
+    }
     if (!SweepChunks(setup_.stages, std::span<const SweepChunk>(chunks.data(), count), setup_.sweepOptions)) {
       Fail(Outcome::SweepRefused);
       return done;
@@ -222,6 +244,33 @@ std::uint64_t StreamingPass::RunGroup(std::size_t g, const Window& window, LaneB
       done += chunks[l].count;
     }
   }
+}
+
+bool StreamingPass::CorrectAndWrite(const std::vector<std::size_t>& group, std::span<const SweepChunk> chunks,
+                                    std::span<const std::size_t> chunkChannel, LaneBuffers& buffers) {
+  std::array<CorrectionChunk, kGroupChannels> corrections{};
+  for (std::size_t l = 0; l < chunks.size(); ++l) {
+    corrections[l] = {&corrections_[group[chunkChannel[l]]], chunks[l].x, chunks[l].start, chunks[l].count,
+                      buffers.corrected.get() + l * buffers.correctedRoom, 0, 0};
+  }
+  if (!RunCorrectionChunks(*setup_.correction, std::span<CorrectionChunk>(corrections.data(), chunks.size()),
+                           buffers.re.get(), buffers.im.get())) {
+    Fail(Outcome::OutOfMemory);
+    return false;
+  }
+  for (std::size_t l = 0; l < chunks.size(); ++l) {
+    const CorrectionChunk& c = corrections[l];
+    const ComposedChannel& layout = setup_.channels[group[chunkChannel[l]]].layout;
+    // In pieces of a chunk at most, the most a write was given room for.
+    for (std::uint32_t p = 0, n = 0; p < c.outCount; p += n) {
+      n = std::min(c.outCount - p, kChunkSamples);
+      if (!WriteChunk(layout, c.y + p, static_cast<std::uint32_t>(c.outFrom) + p, n, buffers)) {
+        Fail(Outcome::WriteFailed);
+        return false;
+      }
+    }
+  }
+  return true;
 }
 
 bool StreamingPass::WriteChunk(const ComposedChannel& layout, const std::int16_t* y, std::uint32_t start,

@@ -27,6 +27,8 @@
 #include "convert/ConversionState.h"
 #include "convert/WindowIndex.h"
 #include "datafile/BinaryFile.h"
+#include "filters/phase/CorrectionStream.h"
+#include "filters/phase/OverlapSave.h"
 #include "filters/sweep/SweepChunks.h"
 #include "filters/sweep/SweepStages.h"
 
@@ -51,6 +53,9 @@ class StreamingPass {
     std::vector<Channel> channels;  // in the order of the slow channel headers
     SweepStages stages;  // of the configured chain
     SweepOptions sweepOptions;
+    // With the phase method: the correction every channel goes through instead of
+    // the sweep (null for the default method).
+    const OverlapSave* correction = nullptr;
     int jobs = 1;  // worker threads
     // Raised by the front end to stop the pass at the next window or chunk.
     const std::atomic<bool>* stop = nullptr;
@@ -111,6 +116,11 @@ class StreamingPass {
     std::vector<DataBlockHeader> headers;
     std::vector<platform::WritePiece> pieces;
     platform::LargeArray<std::uint8_t> composed;
+    // With the phase method: each lane's completed outputs, and the FFT's arrays.
+    platform::LargeArray<std::int16_t> corrected;
+    std::size_t correctedRoom = 0;
+    platform::LargeArray<double> re;
+    platform::LargeArray<double> im;
   };
 
   Outcome ReadWindow(std::size_t number, Window& window);
@@ -122,6 +132,10 @@ class StreamingPass {
   // done. A channel that is through the window before the others goes on into the
   // previous one, once that is read, so that its lane does not idle.
   std::uint64_t RunGroup(std::size_t g, const Window& window, LaneBuffers& buffers);
+  // The phase method's share of a round: the chunks through the correction, and the
+  // outputs they complete written. False after a failure, which it books.
+  bool CorrectAndWrite(const std::vector<std::size_t>& group, std::span<const SweepChunk> chunks,
+                       std::span<const std::size_t> chunkChannel, LaneBuffers& buffers);
   void Gather(const std::vector<GatheredPiece>& pieces, const std::uint8_t* bytes, std::uint64_t start,
               std::uint32_t count, std::size_t& upper, std::int16_t* x) const;
   // The slot that holds, or will hold, window number (they are read last first).
@@ -143,6 +157,7 @@ class StreamingPass {
   Setup setup_;
   std::vector<std::vector<std::size_t>> groups_;  // indices into setup_.channels
   std::vector<SweepChannel> sweeps_;              // per channel
+  std::vector<CorrectionStream> corrections_;     // per channel, with the phase method
   // Per channel: one after the next sample to align (counting down from its end).
   std::vector<std::uint64_t> channelEnd_;
   std::array<Window, kWindowSlots> windows_;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "convert/ArrayAlignment.h"
 #include "filters/FilterIPP.h"
 #include "filters/MessageSink.h"
 
@@ -137,6 +138,15 @@ std::vector<std::int16_t> ModelAligned(FilterSettings settings, std::int32_t slo
                                        const std::vector<std::int16_t>& gathered) {
   settings.slowRate = slowRate;
   settings.oversampling = 2;
+  if (settings.method == AlignmentMethod::Phase) {
+    // The phase correction over the whole channel in memory (tested against the
+    // chain's response and a direct convolution in the filter tests).
+    std::vector<std::int16_t> aligned(gathered.size());
+    std::string error;
+    EXPECT_TRUE(AlignSampleRows(settings, slowRate, gathered.data(), aligned.data(), 1, gathered.size(), 1, error))
+        << error;
+    return aligned;
+  }
   FilterIPP chain;
   FailOnMessage sink;
   EXPECT_EQ(chain.Configure(settings, sink), 0);

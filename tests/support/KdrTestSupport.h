@@ -58,7 +58,8 @@ std::vector<std::int16_t> TestSignal(std::size_t n, int seed);
 
 // The aligned samples of a channel computed directly from the filter model:
 // the chain configured for slowRate at oversampling 2, Oversample, ApplyReverse
-// over the 2n - 1 oversampled values, Decimate.
+// over the 2n - 1 oversampled values, Decimate. With the settings' method Phase,
+// the phase correction over the channel instead.
 std::vector<std::int16_t> ModelAligned(FilterSettings settings, std::int32_t slowRate,
                                        const std::vector<std::int16_t>& gathered);
 

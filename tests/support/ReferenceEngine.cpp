@@ -6,6 +6,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "convert/ArrayAlignment.h"
 #include "convert/BlockWalk.h"
 #include "convert/ConversionMessages.h"
 #include "convert/Converter.h"
@@ -223,7 +224,16 @@ int ReferenceEngine::AlignAndWrite() {
     written[c] = true;
     feedback_.SetStatus(text::FormatMessage(text::kAligningChannel, channel + 1));
     feedback_.SetProgress(1);
-    if (n > state_.channelSamples[c].size() || !aligner.Align(state_.channelSamples[c].data(), n)) {
+    // The phase method runs the channel through the correction, in place.
+    std::string phaseError;
+    bool aligned = n <= state_.channelSamples[c].size();
+    if (aligned) {
+      aligned = request_.settings.method == AlignmentMethod::Phase
+                    ? AlignSampleRows(request_.settings, state_.slowRate, state_.channelSamples[c].data(),
+                                      state_.channelSamples[c].data(), 1, n, 1, phaseError)
+                    : aligner.Align(state_.channelSamples[c].data(), n);
+    }
+    if (!aligned) {
       job_.Fail(text::FormatMessage(text::kMoreThanSpan, channel + 1));
       return -1;
     }
