@@ -8,7 +8,7 @@
 #
 #   bench/run_benchmark.sh [--build DIR] [--baseline REV | --baseline-build DIR]
 #                          [--work DIR] [--runs N] [--seconds S] [--jobs N]
-#                          [--scipy] [--native] [--keep]
+#                          [--scipy] [--phase] [--native] [--keep]
 #
 # --build DIR   build folder with cli/kdr-align and tools/kdrgen/kdr-gen; built there
 #               (Release, without the window) when missing. Default: build-bench.
@@ -19,6 +19,9 @@
 # --baseline-build DIR  the same with a build folder of an earlier version made before.
 # --scipy       also time bench/align_scipy.py (numpy and SciPy, Debian's
 #               python3-scipy) on the benchmark recording, as many runs (at most 3).
+# --phase       also time kdr-align --method phase (the phase-only alignment, with
+#               its record) on the benchmark recording in every run, beside the
+#               default method, and print the ratio of the two.
 # --native      configure the builds for this machine's vector extensions
 #               (-march=native); the output is the same to the byte.
 # --work DIR    where the recordings and the outputs go (never into the sources).
@@ -41,6 +44,7 @@ keep=0
 baselineRev=""
 baselineBuild=""
 scipy=0
+phase=0
 python=/usr/bin/python3
 
 while [ $# -gt 0 ]; do
@@ -53,6 +57,7 @@ while [ $# -gt 0 ]; do
     --seconds) seconds="$2"; shift 2 ;;
     --jobs) jobs="$2"; shift 2 ;;
     --scipy) scipy=1; shift ;;
+    --phase) phase=1; shift ;;
     --native) native=1; shift ;;
     --keep) keep=1; shift ;;
     -h|--help) sed -n '2,30p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
@@ -152,6 +157,7 @@ timed() {
 names=(cp durable read align plain gaps)
 [ -n "$base" ] && names+=(base baseGaps)
 [ "$scipy" = 1 ] && names+=(scipy)
+[ "$phase" = 1 ] && names+=(phase)
 declare -A times peaks sums outBytes
 for name in "${names[@]}"; do
   times[$name]=$(mktemp)
@@ -198,6 +204,7 @@ for ((run = 1; run <= runs; run++)); do
   for who in "${order[@]}"; do
     if [ "$who" = new ]; then
       align_run align "$align" "$bench" "$work/benchmark-aligned.kdr" bench
+      [ "$phase" = 1 ] && align_run phase "$align" "$bench" "$work/benchmark-aligned.kdr" benchPhase --method phase
       # The same without its record: no hashing, no record file.
       align_run plain "$align" "$bench" "$work/benchmark-aligned.kdr" bench --no-record
       align_run gaps "$align" "$gaps" "$work/gaps-aligned.kdr" gaps
@@ -214,6 +221,7 @@ for ((run = 1; run <= runs; run++)); do
   fi
   line="run $run of $runs: cp $(tail -n1 "${times[cp]}") s, cp forced to disk $(tail -n1 "${times[durable]}") s, read $(tail -n1 "${times[read]}") s"
   line+=", kdr-align $(tail -n1 "${times[align]}") s, --no-record $(tail -n1 "${times[plain]}") s, with gaps $(tail -n1 "${times[gaps]}") s"
+  [ "$phase" = 1 ] && line+=", --method phase $(tail -n1 "${times[phase]}") s"
   [ -n "$base" ] && line+=", baseline $(tail -n1 "${times[base]}") s, with gaps $(tail -n1 "${times[baseGaps]}") s"
   [ "$scipy" = 1 ] && ((run <= 3)) && line+=", SciPy script $(tail -n1 "${times[scipy]}") s"
   echo "$line"
@@ -243,6 +251,9 @@ printf '%-30s %10s %12s\n' "read of the file" "${med[read]}" "$(perByte "${med[r
 printf '%-30s %10s %12s %12s\n' "kdr-align (with its record)" "${med[align]}" "$(perByte "${med[align]}" "$benchBytes")" "$(mib "${peaks[align]}")"
 printf '%-30s %10s %12s %12s\n' "kdr-align --no-record" "${med[plain]}" "$(perByte "${med[plain]}" "$benchBytes")" "$(mib "${peaks[plain]}")"
 printf '%-30s %10s %12s %12s\n' "kdr-align, with gaps" "${med[gaps]}" "$(perByte "${med[gaps]}" "$gapsBytes")" "$(mib "${peaks[gaps]}")"
+if [ "$phase" = 1 ]; then
+  printf '%-30s %10s %12s %12s\n' "kdr-align --method phase" "${med[phase]}" "$(perByte "${med[phase]}" "$benchBytes")" "$(mib "${peaks[phase]}")"
+fi
 if [ -n "$base" ]; then
   printf '%-30s %10s %12s %12s\n' "baseline" "${med[base]}" "$(perByte "${med[base]}" "$benchBytes")" "$(mib "${peaks[base]}")"
   printf '%-30s %10s %12s %12s\n' "baseline, with gaps" "${med[baseGaps]}" "$(perByte "${med[baseGaps]}" "$gapsBytes")" "$(mib "${peaks[baseGaps]}")"
@@ -256,6 +267,7 @@ echo "with record / --no-record: $(ratio "${med[align]}" "${med[plain]}")"
 echo "kdr-align / cp forced to disk: $(ratio "${med[align]}" "${med[durable]}")"
 echo "with gaps / without, per input byte: $(ratio "$(perByte "${med[gaps]}" "$gapsBytes")" "$(perByte "${med[align]}" "$benchBytes")")"
 echo "with gaps / without, per output byte: $(ratio "$(perByte "${med[gaps]}" "$gapsOutBytes")" "$(perByte "${med[align]}" "$benchOutBytes")")"
+[ "$phase" = 1 ] && echo "--method phase / kdr-align: $(ratio "${med[phase]}" "${med[align]}")"
 if [ -n "$base" ]; then
   echo "baseline / kdr-align:             $(ratio "${med[base]}" "${med[align]}")"
   echo "baseline / kdr-align, with gaps:  $(ratio "${med[baseGaps]}" "${med[gaps]}")"

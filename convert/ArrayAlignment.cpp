@@ -143,10 +143,11 @@ bool PhaseRows(const FilterSettings& settings, std::int32_t slowRate, const Samp
         if constexpr (std::is_same_v<Sample, double>) {
           to[t] = y1[t];
           if (two) to[length + t] = y2[t];
-        } else {
-          to[t] = ToSample(y1[t]);
-          if (two) to[length + t] = ToSample(y2[t]);
         }
+      }
+      if constexpr (!std::is_same_v<Sample, double>) {
+        ToSamples(y1.data(), to, length);
+        if (two) ToSamples(y2.data(), to + length, length);
       }
     }
   });

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 namespace zentrel {
@@ -27,6 +28,24 @@ inline std::int16_t ToSample(double mean) {
   if (r >= 32767.0) return 32767;
   if (r <= -32768.0) return -32768;
   return static_cast<std::int16_t>(r);
+}
+
+// ToSample of each of n values, the same bits, in a form the compiler can run in
+// vector lanes: values beyond +-40000 (and infinities) are clamped first, which
+// ToSample saturates alike, NaN becomes 0, and the rest is rounded as
+// RoundHalfAwayFromZero does, through a 32-bit truncation instead of a 64-bit one.
+inline void ToSamples(const double* x, std::int16_t* y, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const double v = x[i];
+    const double inRange = v > 40000.0 ? 40000.0 : (v < -40000.0 ? -40000.0 : v);
+    const double c = v == v ? inRange : 0.0;
+    std::int32_t whole = static_cast<std::int32_t>(c);
+    const double fraction = c - static_cast<double>(whole);
+    whole += fraction >= 0.5 ? 1 : 0;
+    whole -= fraction <= -0.5 ? 1 : 0;
+    whole = whole > 32767 ? 32767 : (whole < -32768 ? -32768 : whole);
+    y[i] = static_cast<std::int16_t>(whole);
+  }
 }
 
 }  // namespace zentrel

@@ -26,12 +26,16 @@ class ComplexFft {
   std::size_t BitReversed(std::size_t index) const;
 
  private:
+  // One radix-4 stage: butterflies over four quarters of q values each, and the
+  // twiddles w^j, w^2j, w^3j (w = e^(-2 pi i / 4q)) for j below q.
+  struct Stage {
+    std::size_t quarter = 0;
+    std::vector<double> re1, im1, re2, im2, re3, im3;
+  };
   std::size_t size_;
   std::size_t bits_ = 0;
-  // The twiddles of the stage whose butterflies span 2h values at [h, 2h):
-  // e^(-2 pi i j / (2h)) for j below h.
-  std::vector<double> twiddleRe_;
-  std::vector<double> twiddleIm_;
+  std::vector<Stage> stages_;  // from the largest quarter down
+  bool lastRadix2_ = false;    // an odd number of bits ends with a radix-2 stage
 };
 
 }  // namespace zentrel

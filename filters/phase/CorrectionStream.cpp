@@ -85,9 +85,8 @@ bool RunCorrectionChunks(const OverlapSave& run, std::span<CorrectionChunk> chun
         if (lane[l] == nullptr) continue;
         const Signed p = hi[l] - step - half;
         const auto outFrom = static_cast<Signed>(lane[l]->outFrom);
-        for (Signed t = std::max<Signed>(hi[l] - step, 0); t < hi[l]; ++t) {
-          lane[l]->y[t - outFrom] = ToSample(part[l][t - p + half]);
-        }
+        const Signed first = std::max<Signed>(hi[l] - step, 0);
+        ToSamples(part[l] + (first - p + half), lane[l]->y + (first - outFrom), static_cast<std::size_t>(hi[l] - first));
       }
     }
   }

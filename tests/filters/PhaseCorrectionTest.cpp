@@ -8,6 +8,7 @@
 #include <complex>
 #include <cstdint>
 #include <iostream>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -110,6 +111,21 @@ TEST(OverlapSave, RowsEqualTheDirectConvolution) {
       }
     }
   }
+}
+
+TEST(ToSamples, GivesToSamplesBitsForEveryKindOfValue) {
+  std::vector<double> values = {0.0, -0.0, 0.5, -0.5, 1.5, -1.5, 2.5, -2.5, 0.49999999999999994, -0.49999999999999994,
+                                32766.5, 32767.0, 32767.49, 32767.5, 1e9, -32767.5, -32768.0, -32768.5, -32769.0, -1e9,
+                                39999.7, 40000.0, 40000.5, -40000.5, 1e300, -1e300,
+                                std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN(), 5e-324, -5e-324, 1234.5000000000002};
+  std::mt19937 random(3);
+  std::uniform_real_distribution<double> wide(-50000.0, 50000.0);
+  for (int i = 0; i < 10000; ++i) values.push_back(wide(random));
+  for (int i = -2000; i <= 2000; ++i) values.push_back(i / 4.0);
+  std::vector<std::int16_t> got(values.size());
+  ToSamples(values.data(), got.data(), values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) EXPECT_EQ(got[i], ToSample(values[i])) << values[i];
 }
 
 // A channel a chunk at a time from its end gives the bits of the whole row, for
