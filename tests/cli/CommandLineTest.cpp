@@ -46,6 +46,11 @@ TEST(CommandLine, EveryOptionReachesTheRequest) {
   EXPECT_TRUE(r.quiet);
   EXPECT_EQ(r.files, std::vector<std::string>{"in.kdr"});
   EXPECT_TRUE(p.err.empty());
+  EXPECT_EQ(r.profile.method, AlignmentMethod::Reverse);
+  const Parsed phase = Parse({"--method", "phase", "in.kdr"});
+  ASSERT_TRUE(phase.outcome.request.has_value()) << phase.err;
+  EXPECT_EQ(phase.outcome.request->profile.method, AlignmentMethod::Phase);
+  EXPECT_EQ(phase.outcome.request->profile.Filters().method, AlignmentMethod::Phase);
 }
 
 TEST(CommandLine, ManyFilesOptionsReachTheRequest) {

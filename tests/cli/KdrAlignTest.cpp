@@ -69,6 +69,14 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"Defaults", {}, FilterSettings{}, {}},
         OptionCase{"Quiet", {"-q"}, FilterSettings{}, {}},
         OptionCase{"PresetOnePole", {"--preset", "3"}, Preset(3), {}},
+        OptionCase{"MethodReverse", {"--method", "reverse"}, FilterSettings{}, {}},
+        OptionCase{"MethodPhase", {"--method", "phase", "--preset", "3", "--headstage", "ac"},
+                   With(Preset(3),
+                        [](FilterSettings& s) {
+                          s.method = AlignmentMethod::Phase;
+                          s.headstageCoupling = HeadstageCoupling::StandardAC;
+                        }),
+                   {}},
         OptionCase{"PresetWithoutLowpass", {"--preset", "10"}, Preset(10), {}},
         OptionCase{"Highpass", {"--highpass", "elliptic:4:1.5"},
                    With({}, [](FilterSettings& s) {

@@ -120,6 +120,31 @@ TEST(ResponseOption, PrintsTheChainsGainAndDelayForTheSettingsGiven) {
   }
 }
 
+// Without --method (and the default method) the table alone, as it always was;
+// with --method, or a profile's phase method, one more line names the method.
+TEST(ResponseOption, NamesTheMethodWhenOneIsChosen) {
+  const Parsed plain = Parse({"--response"});
+  EXPECT_EQ(plain.out.find("method"), std::string::npos) << plain.out;
+  const struct {
+    std::vector<std::string> args;
+    const char* line;
+  } cases[] = {
+      {{"--response", "--method", "phase"},
+       "method phase: aligned channels keep the recorded gain; their delay is 0 ms\n"},
+      {{"--response", "--method", "reverse"},
+       "method reverse: aligned channels have twice the gain in dB; their delay is 0 ms\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const Parsed p = Parse(c.args);
+    EXPECT_EQ(p.outcome.exitCode, kExitSuccess) << p.err;
+    EXPECT_EQ(p.out, plain.out + c.line);
+  }
+  const Parsed bad = Parse({"--response", "--method", "forward"});
+  EXPECT_EQ(bad.outcome.exitCode, kExitUsage);
+  EXPECT_NE(bad.err.find("--method: must be reverse or phase, not forward"), std::string::npos) << bad.err;
+}
+
 TEST(ResponseOption, RefusesFilesBadRatesAndSettingsThatCannotBeBuilt) {
   struct Case {
     std::vector<std::string> args;

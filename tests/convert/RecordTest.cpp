@@ -13,6 +13,7 @@
 #include "convert/ConversionRecord.h"
 #include "datafile/ContentHash.h"
 #include "filters/ChainResponse.h"
+#include "filters/phase/PhaseCorrection.h"
 #include "tests/support/ReferenceEngine.h"
 #include "tools/kdrgen/Recording.h"
 
@@ -235,6 +236,33 @@ TEST_F(RecordTest, OnlyASuccessfulConversionThatAsksForItWritesOne) {
   }
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"sample-aligned.json", "sample-aligned.kdr", "sample.kdr"}));
+}
+
+// The record names the method its chain was used with and says what it did: the
+// default's description as it always was, the phase method's with its FIR.
+TEST_F(RecordTest, NamesTheMethodAndDescribesIt) {
+  const Json reverse = Convert(EveryStage());
+  EXPECT_EQ(reverse["chain"]["method"], "reverse");
+  EXPECT_EQ(reverse["chain"]["direction"],
+            "each aligned channel is oversampled, run through the stages in the order listed in reverse time, and "
+            "decimated back to the slow rate");
+  EXPECT_FALSE(reverse["chain"].contains("correctionTaps"));
+  EXPECT_EQ(reverse["SoftwareFilters"]["Zentrel alignment"]["Oversampling"], 2);
+  EXPECT_FALSE(reverse["profile"].contains("method"));
+
+  SettingsProfile phase = EveryStage();
+  phase.method = AlignmentMethod::Phase;
+  const Json record = Convert(phase);
+  EXPECT_EQ(record["chain"]["method"], "phase");
+  EXPECT_EQ(record["profile"]["method"], "phase");
+  EXPECT_NE(record["chain"]["direction"].get<std::string>().find("zero-phase FIR"), std::string::npos);
+  PhaseCorrection correction;
+  std::string error;
+  ASSERT_TRUE(correction.Design(phase.Filters(), 1000, error)) << error;
+  EXPECT_EQ(record["chain"]["correctionTaps"], correction.Taps().size());
+  const std::string description = record["SoftwareFilters"]["Zentrel alignment"]["Description"];
+  EXPECT_NE(description.find("phase-only"), std::string::npos);
+  EXPECT_FALSE(record["SoftwareFilters"]["Zentrel alignment"].contains("Oversampling"));
 }
 
 TEST(RecordPath, ReplacesTheKdrEndingOrAppends) {

@@ -74,6 +74,37 @@ TEST(SettingsProfile, RoundTripsKeepEveryBitAndTheSameText) {
   EXPECT_EQ(read->separator.cornerHz, 123.456789012345678);
 }
 
+// The default method writes no "method" key, so that profiles read and write as they
+// always did; "phase" is written after the separator and read back; "reverse"
+// written by hand reads as the default and is written back without the key.
+TEST(SettingsProfile, TheMethodIsWrittenOnlyWhenItIsNotTheDefault) {
+  EXPECT_EQ(ProfileText(SettingsProfile{}).find("method"), std::string::npos);
+  SettingsProfile phase;
+  phase.method = AlignmentMethod::Phase;
+  const std::string text = ProfileText(phase);
+  std::string expected = kDefaultText;
+  expected.replace(expected.find("  \"records\""), 0, "  \"method\": \"phase\",\n");
+  EXPECT_EQ(text, expected);
+  std::string error;
+  const std::optional<SettingsProfile> read = ParseProfile(text, error);
+  ASSERT_TRUE(read.has_value()) << error;
+  EXPECT_EQ(read->method, AlignmentMethod::Phase);
+  EXPECT_EQ(read->Filters().method, AlignmentMethod::Phase);
+  EXPECT_EQ(ProfileText(*read), text);
+
+  std::string byHand = kDefaultText;
+  byHand.replace(byHand.find("  \"records\""), 0, "  \"method\": \"reverse\",\n");
+  const std::optional<SettingsProfile> reverse = ParseProfile(byHand, error);
+  ASSERT_TRUE(reverse.has_value()) << error;
+  EXPECT_EQ(reverse->method, AlignmentMethod::Reverse);
+  EXPECT_EQ(ProfileText(*reverse), kDefaultText);
+
+  // The filters' method comes back into a profile taken from them.
+  SettingsProfile taken;
+  taken.TakeFilters(phase.Filters());
+  EXPECT_EQ(taken.method, AlignmentMethod::Phase);
+}
+
 TEST(SettingsProfile, PresetsBecomeArbitraryFiltersWithTheirValues) {
   SettingsProfile profile;
   profile.preset = 8;
@@ -216,7 +247,11 @@ INSTANTIATE_TEST_SUITE_P(
                "'channels' must be a list of channel numbers from 1 to 1024, not []"},
         Damage{"ChannelsText", "\"records\": true", "\"channels\": \"1-3\", \"records\": true",
                "'channels' must be a list of channel numbers from 1 to 1024, not \"1-3\""},
-        Damage{"RecordsText", "\"records\": true", "\"records\": 1", "'records' must be true or false, not 1"}));
+        Damage{"RecordsText", "\"records\": true", "\"records\": 1", "'records' must be true or false, not 1"},
+        Damage{"MethodUnknown", "\"records\": true", "\"method\": \"forward\", \"records\": true",
+               "'method' must be \"reverse\" or \"phase\", not \"forward\""},
+        Damage{"MethodNotText", "\"records\": true", "\"method\": 2, \"records\": true",
+               "'method' must be \"reverse\" or \"phase\", not 2"}));
 
 // JSON nested far deeper than a profile is refused before any value is built, so
 // that neither the parser nor the message that quotes a value runs out of stack.
