@@ -167,6 +167,11 @@ INSTANTIATE_TEST_SUITE_P(
                     w.Click(ids::kHeadstageStandardAC);
                     w.Click(ids::kBreakoutBoard);
                   }},
+        RoundTrip{"PhaseMethod", {"--preset", "6", "--method", "phase"},
+                  [](FakeWindow& w) {
+                    w.Choose(ids::kPresetList, 6);
+                    w.Click(ids::kPhaseOnly);
+                  }},
         RoundTrip{"VorinPreset", {"--preset", "10", "--headstage", "vlsi"},
                   [](FakeWindow& w) {
                     w.Choose(ids::kPresetList, 1);  // its lowpass stays in the arbitrary boxes
