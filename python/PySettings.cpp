@@ -81,7 +81,7 @@ Json FilterJson(py::handle value, const std::string& key, const Json& before) {
 }
 
 Settings Make(py::object preset, py::object highpass, py::object lowpass, py::object separator, py::object headstage,
-              py::object breakout, py::object channels) {
+              py::object breakout, py::object channels, py::object method) {
   Json json = ProfileJson(SettingsProfile{});
   if (preset.is_none()) {
     SettingsProfile arbitrary;
@@ -101,6 +101,7 @@ Settings Make(py::object preset, py::object highpass, py::object lowpass, py::ob
     json["separator"]["enabled"] = true;
   }
   if (!channels.is_none()) json["channels"] = ToJson(channels, "channels");
+  json["method"] = ToJson(method, "method");
   SettingsProfile profile = *Parse(json);
   if (!highpass.is_none() || !lowpass.is_none()) {
     // Filters given in place of the preamplifier's: the preset becomes the
@@ -136,6 +137,7 @@ std::string Repr(const Settings& s) {
     for (std::int32_t c : *p.channels) numbers.append(c + 1);
     text += ", channels=" + std::string(py::repr(numbers));
   }
+  if (p.method != AlignmentMethod::Reverse) text += std::string(", method='") + ProfileMethodName(p.method) + "'";
   return text + ")";
 }
 
@@ -146,7 +148,7 @@ void BindSettings(py::module_& module) {
 The recording hardware the alignment models, as a settings profile.
 
 Settings(preset=0, highpass=None, lowpass=None, separator=None, headstage="dc",
-         breakout=False, channels=None)
+         breakout=False, channels=None, method="reverse")
 
 preset     position 0..11 of the preamplifier preset (see zentrel.PRESETS), or
            None for the arbitrary filters highpass and lowpass.
@@ -162,12 +164,15 @@ breakout   whether the AC-coupled breakout board's 0.72 Hz highpass is there.
 channels   slow channels a conversion aligns, as the window and kdr-align number
            them (from 1: a file's channel number + 1), or None for every slow
            channel of at most 2000 Hz.
+method     how align and convert align: "reverse" (the chain run backwards, which
+           applies its gain a second time) or "phase" (the chain's phase alone
+           cancelled, the recorded amplitude kept at every frequency).
 
 Invalid values raise ValueError with the message kdr-align gives for them.
 )doc")
       .def(py::init(&Make), py::arg("preset") = 0, py::arg("highpass") = py::none(), py::arg("lowpass") = py::none(),
            py::arg("separator") = py::none(), py::arg("headstage") = "dc", py::arg("breakout") = false,
-           py::arg("channels") = py::none())
+           py::arg("channels") = py::none(), py::arg("method") = "reverse")
       .def_static(
           "load",
           [](const py::object& given) {
@@ -215,6 +220,8 @@ Invalid values raise ValueError with the message kdr-align gives for them.
         for (std::int32_t c : *s.profile.channels) numbers.append(c + 1);
         return numbers;
       }, "Channels to align, numbered from 1, or None for the default choice.")
+      .def_property_readonly("method", [](const Settings& s) { return ProfileMethodName(s.profile.method); },
+                             "\"reverse\" or \"phase\": how align and convert align the channels.")
       .def("__eq__", [](const Settings& a, const Settings& b) { return ProfileText(a.profile) == ProfileText(b.profile); })
       .def("__repr__", &Repr);
 

@@ -30,6 +30,7 @@ class Settings:
         headstage: Literal["dc", "ac", "vlsi"] = "dc",
         breakout: bool = False,
         channels: Optional[Sequence[int]] = None,
+        method: Literal["reverse", "phase"] = "reverse",
     ) -> None: ...
     @staticmethod
     def load(path: StrPath) -> Settings:
@@ -48,6 +49,9 @@ class Settings:
     def separator(self) -> Optional[Filter]: ...
     @property
     def headstage(self) -> Literal["dc", "ac", "vlsi"]: ...
+    @property
+    def method(self) -> Literal["reverse", "phase"]:
+        """How align and convert align the channels."""
     @property
     def breakout(self) -> bool: ...
     @property

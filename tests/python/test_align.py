@@ -49,6 +49,29 @@ def test_int16_equals_the_conversion_bit_for_bit(keywords, gen, kdr_align, make_
         np.testing.assert_array_equal(zentrel.align(rows, before[0].rate, settings, jobs=jobs), one_by_one)
 
 
+# The phase method: the Python module aligns as a conversion with --method phase does.
+PHASE_CASES = [
+    (dict(method="phase"), ["--seconds", "3", "--channels", "3", "--gap-probability", "0.2"]),
+    (dict(method="phase", preset=9, headstage="ac"), ["--seconds", "2", "--channels", "2", "--rate", "500"]),
+]
+
+
+@pytest.mark.parametrize("keywords, gen", PHASE_CASES)
+def test_phase_method_equals_the_conversion_bit_for_bit(keywords, gen, kdr_align, make_recording, tmp_path):
+    settings = zentrel.Settings(**keywords)
+    assert settings.method == "phase"
+    recording = make_recording("rec.kdr", "--preset", "small", "--seed", "4", *gen)
+    before = zentrel.read(str(recording))
+    after = {c.number: c for c in zentrel.read(str(converted(kdr_align, settings, recording, tmp_path)))}
+    reverse = zentrel.Settings(**{k: v for k, v in keywords.items() if k != "method"})
+    for channel in before:
+        aligned = zentrel.align(channel.samples, channel.rate, settings)
+        np.testing.assert_array_equal(aligned, after[channel.number].samples)
+        assert not np.array_equal(aligned, zentrel.align(channel.samples, channel.rate, reverse))
+        values = zentrel.align(channel.samples.astype(np.float64), channel.rate, settings)
+        np.testing.assert_array_equal(round_like_a_conversion(values), aligned)
+
+
 def round_like_a_conversion(means):
     # Half away from zero, then saturated to 16 bits.
     rounded = np.sign(means) * np.floor(np.abs(means) + 0.5)

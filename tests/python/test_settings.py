@@ -15,6 +15,8 @@ SAME_SETTINGS = [
     ({"highpass": "none", "separator": ("bessel", 8, 150.5), "breakout": True, "headstage": "AC"},
      ["--highpass", "none", "--separator", "bessel:8:150.5", "--breakout", "--headstage", "ac"]),
     ({"channels": [5, 1, 2, 3]}, ["--channels", "1-3,5"]),
+    ({"preset": 6, "method": "phase"}, ["--preset", "6", "--method", "phase"]),
+    ({"method": "reverse"}, ["--method", "reverse"]),
 ]
 
 
@@ -47,6 +49,11 @@ def test_properties_give_the_filters_in_effect():
     assert (s.headstage, s.breakout, s.channels) == ("ac", True, [1, 3])
     assert eval(repr(s), {"zentrel": zentrel}) == s
     assert zentrel.Settings().separator is None
+    assert zentrel.Settings().method == "reverse"
+    phase = zentrel.Settings(preset=4, method="phase")
+    assert phase.method == "phase"
+    assert "method='phase'" in repr(phase)
+    assert eval(repr(phase), {"zentrel": zentrel}) == phase
 
 
 # Python keywords | the same value in a profile file (JSON text of the key) | message
@@ -63,6 +70,7 @@ INVALID = [
     ({"breakout": 1}, "'breakout' must be true or false, not 1"),
     ({"lowpass": ("butterworth", 4)}, "'preamp.lowpass' must be a tuple (type, poles, corner in Hz)"),
     ({"separator": ("bessel", 4, 1e6)}, "'separator.cornerHz' must be above 0 Hz and below 2000 Hz, not 1e+06"),
+    ({"method": "forward"}, "'method' must be \"reverse\" or \"phase\", not \"forward\""),
 ]
 
 
