@@ -106,6 +106,7 @@ cases=(
   "gaps|--preset small --seed 7 --gap-probability 0.2 --rate 500 --channels 6|--headstage ac --breakout"
   "bessel|--preset small --seed 3 --rate 2000 --channels 3 --block-samples 997|--highpass bessel:2:0.7 --lowpass elliptic:4:300 --separator bessel:8:150"
   "sample|--preset sample --seed 11|--preset 5 --headstage vlsi -j 3"
+  "phase|--preset small --seed 9 --gap-probability 0.1 --rate 2000 --channels 4|--method phase --preset 9 --headstage ac"
 )
 # 64 channels at 2000 Hz for 5 h: 4.7 GB, so offsets beyond 32 bits are used. It
 # needs three such files at once; without 16 GB free it is left out.

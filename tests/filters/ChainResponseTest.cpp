@@ -451,6 +451,18 @@ TEST(ChainResponseTest, AlignmentLeavesNetGainAndNoDelay) {
   }
 }
 
+TEST(ChainResponseTest, ThePhaseMethodsNetGainIsTheChainsOwn) {
+  for (const NamedSettings& c : kChains) {
+    FilterSettings phase = c.settings();
+    phase.method = AlignmentMethod::Phase;
+    const ChainResponse response = Built(phase, c.slowRate);
+    for (double f : {0.5, 7.0, 150.0}) {
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(f) + " Hz");
+      EXPECT_EQ(response.NetGainDb(f), response.At(f).gainDb);
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Sweeps, the delay table and its text
 
