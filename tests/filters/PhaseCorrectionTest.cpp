@@ -221,14 +221,16 @@ std::vector<std::complex<double>> FirResponse(const PhaseCorrection& c, std::siz
   return out;
 }
 
+// The largest deviations met, each over every chain and frequency.
 struct Worst {
   double gainDb = 0.0;
   double phaseDeg = 0.0;
-  std::string where;
 };
 
-TEST(PhaseCorrection, KeepsTheAmplitudeAndCancelsThePhaseForEveryPreset) {
-  constexpr std::int32_t kRate = 1000;
+class PhaseCorrectionAccuracy : public ::testing::TestWithParam<std::int32_t> {};
+
+TEST_P(PhaseCorrectionAccuracy, KeepsTheAmplitudeAndCancelsThePhaseForEveryPreset) {
+  const std::int32_t kRate = GetParam();
   Worst worst;
   for (int preset = 0; preset < kPreampPresetCount; ++preset) {
     for (const HeadstageCoupling headstage :
@@ -263,7 +265,7 @@ TEST(PhaseCorrection, KeepsTheAmplitudeAndCancelsThePhaseForEveryPreset) {
           const std::complex<double> net = chain.At(hz).chain * c;
           const double gainDb = 20.0 * std::log10(std::abs(c));
           const double phaseDeg = std::arg(net) * 180.0 / kPi;
-          if (std::fabs(gainDb) > std::fabs(worst.gainDb)) worst = {gainDb, worst.phaseDeg, worst.where};
+          if (std::fabs(gainDb) > std::fabs(worst.gainDb)) worst.gainDb = gainDb;
           if (std::fabs(phaseDeg) > std::fabs(worst.phaseDeg)) worst.phaseDeg = phaseDeg;
           if (std::fabs(gainDb) > 0.05 || std::fabs(phaseDeg) > 0.5) {
             ADD_FAILURE() << name << " at " << hz << " Hz: " << gainDb << " dB, " << phaseDeg << " degrees (R "
@@ -277,6 +279,9 @@ TEST(PhaseCorrection, KeepsTheAmplitudeAndCancelsThePhaseForEveryPreset) {
   std::cout << "worst over the presets at " << kRate << " Hz: " << worst.gainDb << " dB, " << worst.phaseDeg
             << " degrees\n";
 }
+
+INSTANTIATE_TEST_SUITE_P(SlowRates, PhaseCorrectionAccuracy, ::testing::Values(1000, 2000),
+                         [](const auto& tested) { return std::to_string(tested.param) + "Hz"; });
 
 }  // namespace
 }  // namespace zentrel
