@@ -12,7 +12,7 @@ namespace {
 constexpr int kWorkControls[] = {ids::kLoadFile,          ids::kSelectChannels,    ids::kConvertAndSave,
                                  ids::kHeadstageDC,       ids::kHeadstageStandardAC, ids::kHeadstageVlsiAC,
                                  ids::kPredefinedMode,    ids::kArbitraryMode,     ids::kBreakoutBoard,
-                                 ids::kSeparatorEnable};
+                                 ids::kSeparatorEnable,   ids::kPhaseOnly};
 // Enabled again by the settings panel, as the preamplifier mode and the
 // separator switch say.
 constexpr int kDependentSettings[] = {ids::kPresetList,     ids::kHighpassType, ids::kHighpassPoles,

@@ -30,7 +30,7 @@ const std::vector<int> kSettingsControls{ids::kPredefinedMode,  ids::kArbitraryM
                                          ids::kHighpassPoles,   ids::kHighpassFreq,    ids::kLowpassType,
                                          ids::kLowpassPoles,    ids::kLowpassFreq,     ids::kBreakoutBoard,
                                          ids::kSeparatorEnable, ids::kSeparatorType,   ids::kSeparatorPoles,
-                                         ids::kSeparatorFreq};
+                                         ids::kSeparatorFreq,   ids::kPhaseOnly};
 
 std::string Written(const std::string& output) { return "Output file written as " + output + "."; }
 

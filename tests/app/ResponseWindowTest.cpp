@@ -126,6 +126,8 @@ TEST_F(ResponseWindowTest, ThePlotsFollowEverySettingsHandlerAtOnce) {
        [](FilterSettings& s) { s.headstageCoupling = HeadstageCoupling::DC; }},
       {"breakout board", [](FakeWindow& w) { return w.Click(ids::kBreakoutBoard); },
        [](FilterSettings& s) { s.breakoutBoard = true; }},
+      {"phase only", [](FakeWindow& w) { return w.Click(ids::kPhaseOnly); },
+       [](FilterSettings& s) { s.method = AlignmentMethod::Phase; }},
       {"separator on", [](FakeWindow& w) { return w.Click(ids::kSeparatorEnable); },
        [](FilterSettings& s) { s.separatorEnabled = true; }},
       {"separator elliptic", [](FakeWindow& w) { return w.Choose(ids::kSeparatorType, 2); },

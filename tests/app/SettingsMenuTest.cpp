@@ -42,7 +42,7 @@ FileOpenResult Chosen(const std::string& path) {
 std::map<int, std::string> PanelState(const FakeWindow& window) {
   std::map<int, std::string> state;
   for (int id : {ids::kHeadstageDC, ids::kHeadstageStandardAC, ids::kHeadstageVlsiAC, ids::kPredefinedMode,
-                 ids::kArbitraryMode, ids::kBreakoutBoard, ids::kSeparatorEnable}) {
+                 ids::kArbitraryMode, ids::kBreakoutBoard, ids::kSeparatorEnable, ids::kPhaseOnly}) {
     state[id] = window.IsChecked(id) ? "checked" : "clear";
   }
   for (int id : {ids::kPresetList, ids::kHighpassType, ids::kLowpassType, ids::kHighpassPoles, ids::kLowpassPoles,
