@@ -7,12 +7,15 @@
 #include <cstddef>
 #include <vector>
 
+#include "filters/phase/FftStages.h"
+
 namespace zentrel {
 
 class ComplexFft {
  public:
-  // size: a power of two, at least 2.
-  explicit ComplexFft(std::size_t size);
+  // size: a power of two, at least 2. plainOnly: never the wider build of the
+  // stages (the same bits; for tests that compare the two).
+  explicit ComplexFft(std::size_t size, bool plainOnly = false);
 
   std::size_t Size() const { return size_; }
 
@@ -35,7 +38,9 @@ class ComplexFft {
   std::size_t size_;
   std::size_t bits_ = 0;
   std::vector<Stage> stages_;  // from the largest quarter down
+  std::vector<fft::Radix4Twiddles> views_;  // of stages_, as the stage loops take them
   bool lastRadix2_ = false;    // an odd number of bits ends with a radix-2 stage
+  bool wide_ = false;          // the AVX2 build of the stages runs
 };
 
 }  // namespace zentrel

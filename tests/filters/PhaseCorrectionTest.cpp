@@ -82,6 +82,31 @@ TEST(ComplexFft, MatchesAPlainDftAndComesBack) {
   }
 }
 
+// The wider build of the stages, where the processor has it, gives the plain
+// build's bits: the same operations in the same order.
+TEST(ComplexFft, EveryBuildOfTheStagesGivesTheSameBits) {
+  std::mt19937 random(9);
+  std::uniform_real_distribution<double> value(-1000.0, 1000.0);
+  for (const std::size_t n : {2u, 8u, 64u, 2048u, 32768u}) {
+    std::vector<double> re(n), im(n);
+    for (std::size_t t = 0; t < n; ++t) {
+      re[t] = value(random);
+      im[t] = value(random);
+    }
+    std::vector<double> re2 = re, im2 = im;
+    const ComplexFft wide(n);
+    const ComplexFft plain(n, true);
+    wide.ForwardToScrambled(re.data(), im.data());
+    plain.ForwardToScrambled(re2.data(), im2.data());
+    ASSERT_EQ(re, re2) << n;
+    ASSERT_EQ(im, im2) << n;
+    wide.InverseFromScrambled(re.data(), im.data());
+    plain.InverseFromScrambled(re2.data(), im2.data());
+    ASSERT_EQ(re, re2) << n;
+    ASSERT_EQ(im, im2) << n;
+  }
+}
+
 TEST(OverlapSave, RowsEqualTheDirectConvolution) {
   std::mt19937 random(11);
   std::uniform_real_distribution<double> value(-1.0, 1.0);
