@@ -40,7 +40,9 @@ class ComplexFft {
   std::vector<Stage> stages_;  // from the largest quarter down
   std::vector<fft::Radix4Twiddles> views_;  // of stages_, as the stage loops take them
   bool lastRadix2_ = false;    // an odd number of bits ends with a radix-2 stage
-  bool wide_ = false;          // the AVX2 build of the stages runs
+#ifdef ZENTREL_SWEEP_WIDE_UNITS
+  bool wide_ = false;  // the AVX2 build of the stages runs
+#endif
 };
 
 }  // namespace zentrel
