@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/PreampPresets.h"
+#include "filters/PreampPresets.h"
 #include "convert/TriggeredAverage.h"
 #include "filters/ChainResponse.h"
 #include "filters/phase/ComplexFft.h"

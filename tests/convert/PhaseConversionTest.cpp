@@ -7,7 +7,8 @@
 #include "KdrTestSupport.h"
 #include "RecordingFeedback.h"
 #include "convert/Converter.h"
-#include "convert/PreampPresets.h"
+#include "filters/PreampPresets.h"
+#include "tests/support/ReferenceEngine.h"
 #include "tools/kdrgen/Recording.h"
 
 namespace zentrel::test {
@@ -27,7 +28,7 @@ std::string Recording(const ScratchFolder& folder, std::int32_t rate, double sec
 
 struct PhaseCase {
   const char* name;
-  ConversionEngine engine;
+  TestedEngine engine;
   std::uint64_t windowBytes;  // 0: the engine's own
   int jobs;
   int preset;
@@ -42,7 +43,7 @@ TEST_P(PhaseConversion, WritesThePhaseCorrectionOfEveryChannel) {
   const std::string input = Recording(folder, 1000, 40);
   RecordingFeedback feedback;
   Converter converter(feedback);
-  converter.SetEngine(c.engine);
+  converter.SetEngine(MakerFor(c.engine));
   if (c.windowBytes > 0) converter.SetWindowBytes(c.windowBytes);
   converter.SetJobs(c.jobs);
   ASSERT_EQ(converter.LoadFile(input), 0);
@@ -64,12 +65,12 @@ TEST_P(PhaseConversion, WritesThePhaseCorrectionOfEveryChannel) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PhaseConversion,
-    ::testing::Values(PhaseCase{"StreamingOwnWindows", ConversionEngine::Streaming, 0, 0, 0, HeadstageCoupling::DC},
-                      PhaseCase{"StreamingSmallWindowsOneThread", ConversionEngine::Streaming, 60000, 1, 0,
+    ::testing::Values(PhaseCase{"StreamingOwnWindows", TestedEngine::Streaming, 0, 0, 0, HeadstageCoupling::DC},
+                      PhaseCase{"StreamingSmallWindowsOneThread", TestedEngine::Streaming, 60000, 1, 0,
                                 HeadstageCoupling::DC},
-                      PhaseCase{"StreamingSmallWindowsThreeThreads", ConversionEngine::Streaming, 150000, 3, 3,
+                      PhaseCase{"StreamingSmallWindowsThreeThreads", TestedEngine::Streaming, 150000, 3, 3,
                                 HeadstageCoupling::StandardAC},
-                      PhaseCase{"Reference", ConversionEngine::Reference, 0, 0, 6, HeadstageCoupling::VlsiAC}),
+                      PhaseCase{"Reference", TestedEngine::Reference, 0, 0, 6, HeadstageCoupling::VlsiAC}),
     [](const auto& tested) { return std::string(tested.param.name); });
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/PreampPresets.h"
+#include "filters/PreampPresets.h"
 #include "filters/ChainResponse.h"
 #include "filters/FilterIPP.h"
 #include "filters/SampleRounding.h"
