@@ -104,6 +104,21 @@ TEST(OutputWithoutAName, StandardOutputGetsTheOutputAndNoRecord) {
   }
 }
 
+// With the phase method too a pipe gets what a file gets.
+TEST(OutputWithoutAName, APipeGetsThePhaseMethodsOutputAsAFileDoes) {
+  ScratchFolder folder;
+  WriteSample(folder, "rec.kdr");
+  const ProgramRun file = RunKdrAlign(folder, {"-q", "--no-record", "--method", "phase", "-o", "file.kdr", "rec.kdr"});
+  ASSERT_EQ(file.exitCode, 0) << file.err;
+  RunOptions options;
+  options.standardOutput = RunOptions::Output::Pipe;
+  const ProgramRun pipe = RunKdrAlign(folder, {"-q", "--method", "phase", "-o", "/dev/stdout", "rec.kdr"}, options);
+  ASSERT_EQ(pipe.exitCode, 0) << pipe.err;
+  const std::vector<std::uint8_t> written = ReadBytes(folder.Path("file.kdr"));
+  EXPECT_TRUE(std::vector<std::uint8_t>(pipe.out.begin(), pipe.out.end()) == written);
+  EXPECT_FALSE(written == PlainOutput(folder));  // not the default method's
+}
+
 // A device's output comes from the same sweep as a file's: --verbose counts its
 // samples as it counts a file's.
 TEST(OutputWithoutAName, ADeviceGetsTheSweepsCountsAsAFileDoes) {
