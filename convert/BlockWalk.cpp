@@ -1,8 +1,8 @@
-// The walk over the input's blocks that every pass of a conversion makes.
+// The walk over a file's blocks that every reader of them makes.
 #include "convert/BlockWalk.h"
 
-#include "convert/ConversionJob.h"
 #include "convert/ConversionMessages.h"
+#include "convert/GatherRules.h"
 
 namespace zentrel {
 
@@ -12,42 +12,56 @@ constexpr std::size_t kPayloadBytes = 2 * static_cast<std::size_t>(kMaxBlockSamp
 
 }  // namespace
 
-BlockWalk::BlockWalk(ConversionJob& job, Payloads payloads, Reads reads)
-    : job_(job),
-      scanner_(job.Input(), job.FirstBlockPosition(),
-               reads == Reads::Ahead ? ReadAhead::kDefaultPieceBytes : kPayloadBytes,
+BlockWalk::BlockWalk(const InputFile& input, std::uint64_t start, Owner& owner, Payloads payloads, Reads reads,
+                     Channels channels)
+    : owner_(owner),
+      channels_(channels),
+      scanner_(input, start, reads == Reads::Ahead ? ReadAhead::kDefaultPieceBytes : kPayloadBytes,
                reads == Reads::Ahead ? ReadAhead::kReaders : 0) {
   if (payloads == Payloads::Kept) payload_.resize(kPayloadBytes);
 }
 
-bool BlockWalk::Start(bool hashInput) {
-  if (!scanner_.Ready()) return job_.Fail(text::kOutOfMemory3);
-  if (hashInput) {
-    // The record's input hash costs no read of its own: the walk reads every byte
-    // after the headers in order.
-    if (!job_.StartInputHash()) return job_.Fail(text::kCantReadInput);
-    scanner_.SetHash(&job_.InputHash());
+bool BlockWalk::Refuse(const std::string& message) {
+  owner_.Refuse(message);
+  return false;
+}
+
+bool BlockWalk::Start() { return scanner_.Ready() || Refuse(text::kOutOfMemory3); }
+
+bool BlockWalk::Examine(const DataBlockHeader& header, std::int32_t& samples) {
+  switch (CountSamples(header, samples)) {
+    case BlockCounts::Negative:
+      return Refuse(text::kNegativeBlockCounts);
+    case BlockCounts::TooLarge:
+      return Refuse(text::kBlockTooLarge);
+    case BlockCounts::Fine:
+      break;
+  }
+  const std::int32_t channel = header.channel();
+  if (channels_ == Channels::Checked && header.type() == kContinuousBlockType && samples > 0 &&
+      (channel < 0 || channel >= kSlowChannelNumbers)) {
+    return Refuse(text::FormatMessage(text::kChannelOutOfRange, channel + 1));
   }
   return true;
 }
 
 BlockWalk::Step BlockWalk::Next(DataBlockHeader& header, std::uint64_t& offset, std::int32_t& samples) {
-  if (job_.Stopped()) return Step::Failed;
+  if (owner_.Stopped()) return Step::Failed;
   BlockScanner::Step step = scanner_.NextHeader(header, offset);
   if (step == BlockScanner::Step::End) return Step::End;
   if (step == BlockScanner::Step::Failed) {
-    job_.Fail(text::kCantReadInput);
+    Refuse(text::kCantReadInput);
     return Step::Failed;
   }
-  if (!job_.ExamineBlock(header, samples)) return Step::Failed;
+  if (!Examine(header, samples)) return Step::Failed;
   const std::size_t bytes = 2 * static_cast<std::size_t>(samples);
   step = scanner_.SkipPayload(bytes, payload_.empty() ? nullptr : payload_.data());
   if (step == BlockScanner::Step::End) {
-    job_.MarkCutShort();
+    cutShort_ = true;
     return Step::End;
   }
   if (step == BlockScanner::Step::Failed) {
-    job_.Fail(text::kCantReadInput);
+    Refuse(text::kCantReadInput);
     return Step::Failed;
   }
   return Step::Block;

@@ -1,21 +1,24 @@
-// One walk over the input's block sequence, as every pass of a conversion makes it:
-// from the first block to the end of the file over large reads made ahead
-// (BlockScanner), each header checked as the conversion requires
-// (ConversionJob::ExamineBlock), its payload passed over or, when asked, copied
-// out. The end of the file ends the walk, also inside a block (which the run then
-// reports as cut short); a stop request, a read error or a refused block end it
-// with Failed, after the message.
+// One walk over a KDR file's block sequence, as every reader of the blocks makes
+// it (the passes of a conversion, the gathering of the preview and the averages,
+// the triggers, the Python module's reader): from the first block to the end of
+// the file over reads made by BlockScanner, each header checked as a conversion
+// checks it (CountSamples; a continuous block with samples must be of a channel
+// 0..1023, unless the reader passes over those), its payload passed over or, when
+// asked, copied out. The end of the file ends the walk, also inside a block
+// (CutShort then says so); a stop, a read error or a refused block end it with
+// false, after the owner's message.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "datafile/BinaryFile.h"
 #include "datafile/BlockScanner.h"
+#include "datafile/ContentHash.h"
 #include "datafile/KdrRecords.h"
 
 namespace zentrel {
-
-class ConversionJob;
 
 class BlockWalk {
  public:
@@ -23,14 +26,32 @@ class BlockWalk {
   // Ahead: large pieces read by threads ahead of the walk. InTurn: pieces of a
   // block's size read by the walk itself, which take little memory and no thread.
   enum class Reads { Ahead, InTurn };
+  // Checked: a continuous block with samples of a channel beyond 0..1023 is
+  // refused, as a conversion refuses it. Passed: it is walked like any other.
+  enum class Channels { Checked, Passed };
 
-  BlockWalk(ConversionJob& job, Payloads payloads, Reads reads = Reads::Ahead);
+  // Where the walk's message goes, and whether it is to stop.
+  class Owner {
+   public:
+    // The message of the read or the block that ends the walk.
+    virtual void Refuse(const std::string& message) = 0;
+    // Asked before each block: true ends the walk without a message.
+    virtual bool Stopped() = 0;
+
+   protected:
+    ~Owner() = default;
+  };
+
+  // Walks input's blocks from the offset start on.
+  BlockWalk(const InputFile& input, std::uint64_t start, Owner& owner, Payloads payloads, Reads reads = Reads::Ahead,
+            Channels channels = Channels::Checked);
   BlockWalk(const BlockWalk&) = delete;
   BlockWalk& operator=(const BlockWalk&) = delete;
 
-  // Readies the walk; hashInput also feeds every byte of the input, in order, to
-  // the record's input hash. False after the message.
-  bool Start(bool hashInput);
+  // Readies the walk. False after the message.
+  bool Start();
+  // Before the first block: feeds every byte of the walk, in order, to hash too.
+  void FeedHash(ContentHash& hash) { scanner_.SetHash(&hash); }
   // Calls onBlock(header, offset, samples) for every block, with the file offset
   // it starts at and its payload's sample count (with Payloads::Kept the payload
   // is at Payload() meanwhile); false from onBlock stops the walk. True once the
@@ -51,14 +72,21 @@ class BlockWalk {
     }
   }
   const std::uint8_t* Payload() const { return payload_.data(); }
+  // The file ended inside the last block, which was left out.
+  bool CutShort() const { return cutShort_; }
 
  private:
   enum class Step { Block, End, Failed };
   Step Next(DataBlockHeader& header, std::uint64_t& offset, std::int32_t& samples);
+  // The block's checks; samples gets its payload's sample count.
+  bool Examine(const DataBlockHeader& header, std::int32_t& samples);
+  bool Refuse(const std::string& message);
 
-  ConversionJob& job_;
+  Owner& owner_;
+  Channels channels_;
   BlockScanner scanner_;
   std::vector<std::uint8_t> payload_;
+  bool cutShort_ = false;
 };
 
 }  // namespace zentrel

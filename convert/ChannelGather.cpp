@@ -1,4 +1,4 @@
-// One pass over the blocks, the one channel gathered by GatherRules.
+// One walk over the blocks (RecordingWalk), the one channel gathered by GatherRules.
 #include "convert/ChannelGather.h"
 
 #include <algorithm>
@@ -7,9 +7,9 @@
 #include "convert/ArrayAlignment.h"
 #include "convert/ConversionMessages.h"
 #include "convert/GatherRules.h"
+#include "convert/RecordingWalk.h"
 #include "convert/SlowRateRules.h"
 #include "datafile/BinaryFile.h"
-#include "datafile/BlockScanner.h"
 #include "datafile/KdrRecords.h"
 
 namespace zentrel {
@@ -89,53 +89,20 @@ bool Finish(const HeaderSet& headers, std::int32_t channel, std::int32_t rate, G
 
 bool Gather(const std::string& path, std::int32_t channel, GatheredSlowChannel& gathered, std::string& error,
             const std::function<bool(std::uint64_t)>& fits, const std::function<bool()>& cancelled) {
-  InputFile input;
-  if (!input.Open(path)) {
-    error = text::kCantOpenInput;
-    return false;
-  }
-  HeaderSet headers;
-  if (!ReadHeaders(input, headers, error)) return false;
+  // One channel of the file is held: its blocks are read in turn, which takes
+  // less memory than the reads ahead would.
+  RecordingWalk walk(error, BlockWalk::Payloads::Kept, BlockWalk::Reads::InTurn, BlockWalk::Channels::Checked,
+                     cancelled);
+  if (!walk.Open(path)) return false;
   std::int32_t rate = 0;
   std::uint32_t ticks = 0;
-  if (!ChannelAtRate(headers, channel, rate, ticks, error)) return false;
-
-  std::vector<std::uint8_t> payload(2 * static_cast<std::size_t>(kMaxBlockSamples));
+  if (!ChannelAtRate(walk.Headers(), channel, rate, ticks, error)) return false;
   GatherCursor cursor;
-  DataBlockHeader header;
-  while (ReadBlockHeader(input, header)) {
-    if (cancelled && cancelled()) {
-      error.clear();
-      return false;
-    }
-    const std::int32_t waveforms = header.waveforms();
-    std::int32_t count = 0;
-    const BlockCounts counts = CountSamples(header, count);
-    if (counts != BlockCounts::Fine) {
-      error = counts == BlockCounts::Negative ? text::kNegativeBlockCounts : text::kBlockTooLarge;
-      return false;
-    }
-    const bool continuous = header.type() == kContinuousBlockType;
-    if (continuous && count > 0 && !IsChannelNumber(header.channel())) {
-      error = text::FormatMessage(text::kChannelOutOfRange, header.channel() + 1);
-      return false;
-    }
-    const std::size_t bytes = 2 * static_cast<std::size_t>(count);
-    if (bytes > 0 && input.Read(payload.data(), bytes) != bytes) {
-      if (input.Failed()) {
-        error = text::kCantReadInput;
-        return false;
-      }
-      break;  // a block cut short by the end of the file is left out, as a conversion does
-    }
-    if (!continuous || waveforms <= 0 || header.channel() != channel) continue;
-    if (!PutBlock(header, payload.data(), count, ticks, cursor, gathered, error, fits)) return false;
-  }
-  if (input.Failed()) {
-    error = text::kCantReadInput;
-    return false;
-  }
-  return Finish(headers, channel, rate, gathered, error);
+  const bool walked = walk.Walk([&](const DataBlockHeader& header, std::uint64_t, std::int32_t count) {
+    if (!CarriesChannelSamples(header) || header.channel() != channel) return true;
+    return PutBlock(header, walk.Payload(), count, ticks, cursor, gathered, error, fits);
+  });
+  return walked && Finish(walk.Headers(), channel, rate, gathered, error);
 }
 
 bool GatherIndexed(const SlowBlockIndex& index, std::int32_t channel, GatheredSlowChannel& gathered,
@@ -182,53 +149,20 @@ bool FileAlignedRate(const HeaderSet& headers, std::int32_t& rate, std::string& 
 bool IndexSlowBlocks(const std::string& path, SlowBlockIndex& index, std::string& error) {
   index = SlowBlockIndex{};
   index.path = path;
-  InputFile input;
-  if (!input.Open(path)) {
-    error = text::kCantOpenInput;
-    return false;
-  }
-  if (!ReadHeaders(input, index.headers, error)) return false;
-  BlockScanner scanner(input, input.Position());
-  if (!scanner.Ready()) {
-    error = text::kOutOfMemory3;
-    return false;
-  }
-  DataBlockHeader header;
-  std::uint64_t offset = 0;
+  RecordingWalk walk(error, BlockWalk::Payloads::Skipped, BlockWalk::Reads::Ahead, BlockWalk::Channels::Checked);
+  if (!walk.Open(path)) return false;
   try {
-    for (;;) {
-      const BlockScanner::Step step = scanner.NextHeader(header, offset);
-      if (step == BlockScanner::Step::End) break;
-      if (step == BlockScanner::Step::Failed) {
-        error = text::kCantReadInput;
-        return false;
-      }
-      std::int32_t count = 0;
-      const BlockCounts counts = CountSamples(header, count);
-      if (counts != BlockCounts::Fine) {
-        error = counts == BlockCounts::Negative ? text::kNegativeBlockCounts : text::kBlockTooLarge;
-        return false;
-      }
-      const bool continuous = header.type() == kContinuousBlockType;
-      if (continuous && count > 0 && !IsChannelNumber(header.channel())) {
-        error = text::FormatMessage(text::kChannelOutOfRange, header.channel() + 1);
-        return false;
-      }
-      const BlockScanner::Step skipped = scanner.SkipPayload(2 * static_cast<std::size_t>(count));
-      if (skipped == BlockScanner::Step::Failed) {
-        error = text::kCantReadInput;
-        return false;
-      }
-      if (skipped == BlockScanner::Step::End) break;  // a block cut short by the end of the file is left out
-      if (continuous && header.waveforms() > 0 && IsChannelNumber(header.channel())) {
+    index.headers = walk.Headers();
+    return walk.Walk([&](const DataBlockHeader& header, std::uint64_t offset, std::int32_t) {
+      if (CarriesChannelSamples(header)) {
         index.blocks[static_cast<std::size_t>(header.channel())].push_back({offset + DataBlockHeader::kSize, header});
       }
-    }
+      return true;
+    });
   } catch (const std::bad_alloc&) {
     error = text::kOutOfMemory3;
     return false;
   }
-  return true;
 }
 
 bool GatherIndexedChannel(const SlowBlockIndex& index, std::int32_t channel, GatheredSlowChannel& gathered,

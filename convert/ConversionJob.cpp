@@ -208,22 +208,6 @@ bool ConversionJob::ValidateRates() {
   return true;
 }
 
-bool ConversionJob::ExamineBlock(const DataBlockHeader& header, std::int32_t& samples) {
-  switch (CountSamples(header, samples)) {
-    case BlockCounts::Negative:
-      return Fail(text::kNegativeBlockCounts);
-    case BlockCounts::TooLarge:
-      return Fail(text::kBlockTooLarge);
-    case BlockCounts::Fine:
-      break;
-  }
-  if (header.type() == kContinuousBlockType && samples > 0 &&
-      !ConversionState::IsChannelNumber(header.channel())) {
-    return Fail(text::FormatMessage(text::kChannelOutOfRange, header.channel() + 1));
-  }
-  return true;
-}
-
 void ConversionJob::BeginScan() {
   state_.maxSpan = 0;
   state_.sampleCount.fill(0);

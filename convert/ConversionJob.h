@@ -2,8 +2,8 @@
 // creates the output, copies the headers, checks the slow rate, has its engine
 // (ConversionEngine) scan the blocks for each channel's length, checks what the
 // scan found, configures the chain, has the engine gather and align, and finishes
-// the output and its record. An engine works on the job's files, its checks of
-// each block and its scan bookkeeping. An output that cannot be filled in place
+// the output and its record. An engine works on the job's files (walking the
+// input with ConversionWalk) and its scan bookkeeping. An output that cannot be filled in place
 // (a pipe, a device) is written into a temporary file in the temporary folder,
 // which is then copied to it in order. Both files are closed, the temporary is
 // gone and every channel buffer is released when the job ends, whatever the
@@ -89,9 +89,6 @@ class ConversionJob {
   // outputs, or once it is done. False after the message (none when the run was
   // asked to stop).
   bool DeliverOutput(const std::function<void(std::uint64_t done, std::uint64_t total)>& progress);
-  // Checks a block header as every walk over the blocks reads it; samples gets
-  // its payload's sample count. False after the message for a block it refuses.
-  bool ExamineBlock(const DataBlockHeader& header, std::int32_t& samples);
   // The scan pass's bookkeeping: BeginScan, then ScanBlock for every block, then
   // EndScan (which says when the file was cut short inside its last block).
   void BeginScan();

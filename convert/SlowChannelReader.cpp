@@ -1,4 +1,4 @@
-// One pass over the blocks, each slow channel gathered by GatherRules.
+// One walk over the blocks (RecordingWalk), each slow channel gathered by GatherRules.
 #include "convert/SlowChannelReader.h"
 
 #include <array>
@@ -7,8 +7,8 @@
 #include "convert/ArrayAlignment.h"
 #include "convert/ConversionMessages.h"
 #include "convert/GatherRules.h"
+#include "convert/RecordingWalk.h"
 #include "datafile/BinaryFile.h"
-#include "datafile/HeaderSet.h"
 #include "datafile/KdrRecords.h"
 #include "platform/Platform.h"
 
@@ -31,10 +31,10 @@ bool Fail(std::string& error, std::string message) {
 
 bool ReadSlowChannels(const std::string& path, std::vector<SlowChannelSamples>& channels, std::string& error) {
   channels.clear();
-  InputFile input;
-  if (!input.Open(path)) return Fail(error, text::kCantOpenInput);
-  HeaderSet headers;
-  if (!ReadHeaders(input, headers, error)) return false;
+  // Every channel of the file is held: the reads ahead take little beside them.
+  RecordingWalk walk(error, BlockWalk::Payloads::Kept, BlockWalk::Reads::Ahead, BlockWalk::Channels::Passed);
+  if (!walk.Open(path)) return false;
+  const HeaderSet& headers = walk.Headers();
   const std::int32_t clock = headers.fileHeader.fastRate();
   std::vector<SlowChannelSamples> read;
   std::array<ChannelPlace, kSlowChannelNumbers> places{};
@@ -50,23 +50,9 @@ bool ReadSlowChannels(const std::string& path, std::vector<SlowChannelSamples>& 
 
   const std::uint64_t memory = platform::MachineMemory();
   std::uint64_t bytes = 0;
-  std::vector<std::uint8_t> payload(2 * static_cast<std::size_t>(kMaxBlockSamples));
-  DataBlockHeader header;
-  while (ReadBlockHeader(input, header)) {
-    std::int32_t count = 0;
-    const BlockCounts counts = CountSamples(header, count);
-    if (counts != BlockCounts::Fine) {
-      return Fail(error, counts == BlockCounts::Negative ? text::kNegativeBlockCounts : text::kBlockTooLarge);
-    }
-    const std::size_t size = 2 * static_cast<std::size_t>(count);
-    if (size > 0 && input.Read(payload.data(), size) != size) {
-      if (input.Failed()) return Fail(error, text::kCantReadInput);
-      break;  // a block cut short by the end of the file is left out, as a conversion does
-    }
+  const bool walked = walk.Walk([&](const DataBlockHeader& header, std::uint64_t, std::int32_t count) {
     const std::int32_t channel = header.channel();
-    if (!CarriesChannelSamples(header) || places[static_cast<std::size_t>(channel)].slot < 0) {
-      continue;
-    }
+    if (!CarriesChannelSamples(header) || places[static_cast<std::size_t>(channel)].slot < 0) return true;
     ChannelPlace& place = places[static_cast<std::size_t>(channel)];
     SlowChannelSamples& target = read[static_cast<std::size_t>(place.slot)];
     if (header.waveforms() > 1) return Fail(error, text::FormatMessage(text::kSeveralWaveforms, channel + 1));
@@ -79,6 +65,7 @@ bool ReadSlowChannels(const std::string& path, std::vector<SlowChannelSamples>& 
     // is allocated, as a conversion refuses it.
     bytes += 2 * (after - target.samples.size());
     if (after > kMostAlignedSamples || bytes > memory) return Fail(error, text::kOutOfMemory3);
+    const std::uint8_t* payload = walk.Payload();
     try {
       target.samples.resize(at.position, 0);
       for (std::int32_t i = 0; i < count; ++i) {
@@ -88,8 +75,9 @@ bool ReadSlowChannels(const std::string& path, std::vector<SlowChannelSamples>& 
       return Fail(error, text::kOutOfMemory3);
     }
     PassBlock(place.cursor, at, timestamp, header.words(), count, place.ticks);
-  }
-  if (input.Failed()) return Fail(error, text::kCantReadInput);
+    return true;
+  });
+  if (!walked) return false;
   for (SlowChannelSamples& channel : read) {
     if (!channel.samples.empty()) channels.push_back(std::move(channel));
   }

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "convert/BlockWalk.h"
+#include "convert/ConversionWalk.h"
 #include "convert/ConversionMessages.h"
 #include "convert/StreamingPass.h"
 #include "convert/StreamingProgress.h"
@@ -44,7 +44,7 @@ bool StreamingEngine::Scan() {
   std::uint64_t copied = 0;
   std::uint64_t end = job_.FirstBlockPosition();
 
-  BlockWalk walk(job_, BlockWalk::Payloads::Skipped);
+  ConversionWalk walk(job_, BlockWalk::Payloads::Skipped);
   if (!walk.Start(job_.Recording())) return false;
   try {
     const bool walked = walk.Walk([&](const DataBlockHeader& header, std::uint64_t offset, std::int32_t samples) {

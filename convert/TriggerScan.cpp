@@ -1,4 +1,4 @@
-// One walk over the block headers, payloads passed over.
+// One walk over the blocks (RecordingWalk), payloads passed over.
 #include "convert/TriggerScan.h"
 
 #include <algorithm>
@@ -10,55 +10,22 @@
 #include <utility>
 
 #include "convert/ConversionMessages.h"
-#include "convert/GatherRules.h"
-#include "datafile/BinaryFile.h"
-#include "datafile/BlockScanner.h"
-#include "datafile/HeaderSet.h"
+#include "convert/RecordingWalk.h"
 #include "datafile/KdrRecords.h"
 
 namespace zentrel {
 
 namespace {
 
-// Calls visit with each block header that is not a continuous block.
+// Calls visit with each block header that is not a continuous block. The
+// continuous blocks' channel numbers are not the triggers' concern.
 bool WalkOtherBlocks(const std::string& path, const std::function<void(const DataBlockHeader&)>& visit,
                      std::string& error) {
-  InputFile input;
-  if (!input.Open(path)) {
-    error = text::kCantOpenInput;
-    return false;
-  }
-  HeaderSet headers;
-  if (!ReadHeaders(input, headers, error)) return false;
-  BlockScanner scanner(input, input.Position());
-  if (!scanner.Ready()) {
-    error = text::kOutOfMemory3;
-    return false;
-  }
-  DataBlockHeader header;
-  std::uint64_t offset = 0;
-  for (;;) {
-    const BlockScanner::Step step = scanner.NextHeader(header, offset);
-    if (step == BlockScanner::Step::End) break;
-    if (step == BlockScanner::Step::Failed) {
-      error = text::kCantReadInput;
-      return false;
-    }
-    std::int32_t count = 0;
-    const BlockCounts counts = CountSamples(header, count);
-    if (counts != BlockCounts::Fine) {
-      error = counts == BlockCounts::Negative ? text::kNegativeBlockCounts : text::kBlockTooLarge;
-      return false;
-    }
-    const BlockScanner::Step skipped = scanner.SkipPayload(2 * static_cast<std::size_t>(count));
-    if (skipped == BlockScanner::Step::Failed) {
-      error = text::kCantReadInput;
-      return false;
-    }
-    if (skipped == BlockScanner::Step::End) break;  // a block cut short by the end of the file is left out
+  RecordingWalk walk(error, BlockWalk::Payloads::Skipped, BlockWalk::Reads::Ahead, BlockWalk::Channels::Passed);
+  return walk.Open(path) && walk.Walk([&](const DataBlockHeader& header, std::uint64_t, std::int32_t) {
     if (header.type() != kContinuousBlockType) visit(header);
-  }
-  return true;
+    return true;
+  });
 }
 
 bool ReadWhole(const std::string& text, long& value) {

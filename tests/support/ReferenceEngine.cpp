@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "convert/ArrayAlignment.h"
-#include "convert/BlockWalk.h"
+#include "convert/ConversionWalk.h"
 #include "convert/ConversionMessages.h"
 #include "convert/Converter.h"
 #include "convert/GatherRules.h"
@@ -37,7 +37,7 @@ ReferenceEngine::~ReferenceEngine() { ReleaseBuffers(); }
 
 bool ReferenceEngine::Scan() {
   job_.BeginScan();
-  BlockWalk walk(job_, BlockWalk::Payloads::Skipped, kReads);
+  ConversionWalk walk(job_, BlockWalk::Payloads::Skipped, kReads);
   if (!walk.Start(false) || !walk.Walk([&](const DataBlockHeader& header, std::uint64_t, std::int32_t samples) {
         job_.ScanBlock(header, samples);
         return true;
@@ -115,7 +115,7 @@ bool ReferenceEngine::GatherBlocks() {
   const std::uint64_t length = job_.Input().Length();
   std::uint64_t bytesRead = 0;
   int lastPercentage = -1;
-  BlockWalk walk(job_, BlockWalk::Payloads::Kept, kReads);
+  ConversionWalk walk(job_, BlockWalk::Payloads::Kept, kReads);
   return walk.Start(false) && walk.Walk([&](const DataBlockHeader& header, std::uint64_t, std::int32_t samples) {
     bytesRead += DataBlockHeader::kSize;
     if (header.waveforms() <= 0) {
