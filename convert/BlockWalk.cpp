@@ -29,13 +29,9 @@ bool BlockWalk::Refuse(const std::string& message) {
 bool BlockWalk::Start() { return scanner_.Ready() || Refuse(text::kOutOfMemory3); }
 
 bool BlockWalk::Examine(const DataBlockHeader& header, std::int32_t& samples) {
-  switch (CountSamples(header, samples)) {
-    case BlockCounts::Negative:
-      return Refuse(text::kNegativeBlockCounts);
-    case BlockCounts::TooLarge:
-      return Refuse(text::kBlockTooLarge);
-    case BlockCounts::Fine:
-      break;
+  const BlockCounts counts = CountSamples(header, samples);
+  if (counts != BlockCounts::Fine) {
+    return Refuse(counts == BlockCounts::Negative ? text::kNegativeBlockCounts : text::kBlockTooLarge);
   }
   const std::int32_t channel = header.channel();
   if (channels_ == Channels::Checked && header.type() == kContinuousBlockType && samples > 0 &&
