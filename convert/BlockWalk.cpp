@@ -41,17 +41,20 @@ bool BlockWalk::Examine(const DataBlockHeader& header, std::int32_t& samples) {
   return true;
 }
 
-BlockWalk::Step BlockWalk::Next(DataBlockHeader& header, std::uint64_t& offset, std::int32_t& samples) {
+BlockWalk::Step BlockWalk::NextHeader(DataBlockHeader& header, std::uint64_t& offset, std::int32_t& samples) {
   if (owner_.Stopped()) return Step::Failed;
-  BlockScanner::Step step = scanner_.NextHeader(header, offset);
+  const BlockScanner::Step step = scanner_.NextHeader(header, offset);
   if (step == BlockScanner::Step::End) return Step::End;
   if (step == BlockScanner::Step::Failed) {
     Refuse(text::kCantReadInput);
     return Step::Failed;
   }
-  if (!Examine(header, samples)) return Step::Failed;
+  return Examine(header, samples) ? Step::Block : Step::Failed;
+}
+
+BlockWalk::Step BlockWalk::PassPayload(std::int32_t samples, bool keep) {
   const std::size_t bytes = 2 * static_cast<std::size_t>(samples);
-  step = scanner_.SkipPayload(bytes, payload_.empty() ? nullptr : payload_.data());
+  const BlockScanner::Step step = scanner_.SkipPayload(bytes, keep ? payload_.data() : nullptr);
   if (step == BlockScanner::Step::End) {
     cutShort_ = true;
     return Step::End;

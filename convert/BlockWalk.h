@@ -54,16 +54,18 @@ class BlockWalk {
   void FeedHash(ContentHash& hash) { scanner_.SetHash(&hash); }
   // Calls onBlock(header, offset, samples) for every block, with the file offset
   // it starts at and its payload's sample count (with Payloads::Kept the payload
-  // is at Payload() meanwhile); false from onBlock stops the walk. True once the
-  // walk reached the end of the blocks; false after the message, or when onBlock
-  // stopped it.
-  template <class OnBlock>
-  bool Walk(OnBlock onBlock) {
+  // is at Payload() meanwhile, when keep(header) asked for it); false from onBlock
+  // stops the walk. True once the walk reached the end of the blocks; false after
+  // the message, or when onBlock stopped it.
+  template <class OnBlock, class Keep = bool (*)(const DataBlockHeader&)>
+  bool Walk(OnBlock onBlock, Keep keep = KeepEvery) {
     DataBlockHeader header;
     std::uint64_t offset = 0;
     std::int32_t samples = 0;
     for (;;) {
-      switch (Next(header, offset, samples)) {
+      Step step = NextHeader(header, offset, samples);
+      if (step == Step::Block) step = PassPayload(samples, !payload_.empty() && keep(header));
+      switch (step) {
         case Step::Failed: return false;
         case Step::End: return true;
         case Step::Block: break;
@@ -77,7 +79,10 @@ class BlockWalk {
 
  private:
   enum class Step { Block, End, Failed };
-  Step Next(DataBlockHeader& header, std::uint64_t& offset, std::int32_t& samples);
+  static bool KeepEvery(const DataBlockHeader&) { return true; }
+  // The next header, checked; then its payload passed over, copied when keep.
+  Step NextHeader(DataBlockHeader& header, std::uint64_t& offset, std::int32_t& samples);
+  Step PassPayload(std::int32_t samples, bool keep);
   // The block's checks; samples gets its payload's sample count.
   bool Examine(const DataBlockHeader& header, std::int32_t& samples);
   bool Refuse(const std::string& message);

@@ -98,10 +98,14 @@ bool Gather(const std::string& path, std::int32_t channel, GatheredSlowChannel& 
   std::uint32_t ticks = 0;
   if (!ChannelAtRate(walk.Headers(), channel, rate, ticks, error)) return false;
   GatherCursor cursor;
-  const bool walked = walk.Walk([&](const DataBlockHeader& header, std::uint64_t, std::int32_t count) {
-    if (!CarriesChannelSamples(header) || header.channel() != channel) return true;
-    return PutBlock(header, walk.Payload(), count, ticks, cursor, gathered, error, fits);
-  });
+  const auto ofChannel = [&](const DataBlockHeader& header) {
+    return CarriesChannelSamples(header) && header.channel() == channel;
+  };
+  const bool walked = walk.Walk(
+      [&](const DataBlockHeader& header, std::uint64_t, std::int32_t count) {
+        return !ofChannel(header) || PutBlock(header, walk.Payload(), count, ticks, cursor, gathered, error, fits);
+      },
+      ofChannel);
   return walked && Finish(walk.Headers(), channel, rate, gathered, error);
 }
 

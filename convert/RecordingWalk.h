@@ -26,9 +26,9 @@ class RecordingWalk final : private BlockWalk::Owner {
   bool Open(const std::string& path);
   const HeaderSet& Headers() const { return headers_; }
   // After Open: BlockWalk::Walk over the file's blocks.
-  template <class OnBlock>
-  bool Walk(OnBlock onBlock) {
-    return Begin() && walk_->Walk(onBlock);
+  template <class... Keep>
+  bool Walk(auto onBlock, Keep... keep) {
+    return Begin() && walk_->Walk(onBlock, keep...);
   }
   const std::uint8_t* Payload() const { return walk_->Payload(); }
 

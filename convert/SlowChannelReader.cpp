@@ -50,9 +50,12 @@ bool ReadSlowChannels(const std::string& path, std::vector<SlowChannelSamples>& 
 
   const std::uint64_t memory = platform::MachineMemory();
   std::uint64_t bytes = 0;
+  const auto isRead = [&](const DataBlockHeader& header) {
+    return CarriesChannelSamples(header) && places[static_cast<std::size_t>(header.channel())].slot >= 0;
+  };
   const bool walked = walk.Walk([&](const DataBlockHeader& header, std::uint64_t, std::int32_t count) {
+    if (!isRead(header)) return true;
     const std::int32_t channel = header.channel();
-    if (!CarriesChannelSamples(header) || places[static_cast<std::size_t>(channel)].slot < 0) return true;
     ChannelPlace& place = places[static_cast<std::size_t>(channel)];
     SlowChannelSamples& target = read[static_cast<std::size_t>(place.slot)];
     if (header.waveforms() > 1) return Fail(error, text::FormatMessage(text::kSeveralWaveforms, channel + 1));
@@ -76,7 +79,7 @@ bool ReadSlowChannels(const std::string& path, std::vector<SlowChannelSamples>& 
     }
     PassBlock(place.cursor, at, timestamp, header.words(), count, place.ticks);
     return true;
-  });
+  }, isRead);
   if (!walked) return false;
   for (SlowChannelSamples& channel : read) {
     if (!channel.samples.empty()) channels.push_back(std::move(channel));
