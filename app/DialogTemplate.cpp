@@ -38,6 +38,16 @@ PixelRect DialogBaseUnits::ToPixels(int x, int y, int width, int height) const {
   return PixelRect{ToPixelsX(x), ToPixelsY(y), ToPixelsX(width), ToPixelsY(height)};
 }
 
+PixelRect FittedTextRect(const PixelRect& rect, int textWidth, int lineHeight, std::uint32_t styles) {
+  const int needed = textWidth + 1;
+  if (rect.height >= 2 * lineHeight || needed <= rect.width) {
+    return rect;
+  }
+  const int extra = needed - rect.width;
+  const int left = (styles & style::kCentered) != 0 ? rect.x - extra / 2 : rect.x;
+  return PixelRect{left, rect.y, needed, rect.height};
+}
+
 int AverageCharWidthFromAlphabet(int alphabetWidth) { return (alphabetWidth / 26 + 1) / 2; }
 
 std::vector<int> RadioGroupOf(const DialogTemplate& dialog, int radioId) {

@@ -85,6 +85,13 @@ struct DialogBaseUnits {
   PixelRect ToPixels(int x, int y, int width, int height) const;
 };
 
+// Where a fixed one-line text (a static text without an id) goes when the
+// window's font draws it wider (textWidth pixels) than its place: it grows
+// sideways instead of losing its end, to the right, or to both sides when
+// centred. A place of two lines or more (lineHeight pixels each) wraps its text
+// and keeps its size.
+PixelRect FittedTextRect(const PixelRect& rect, int textWidth, int lineHeight, std::uint32_t styles);
+
 // The average character width the way the dialog platform measures it: the
 // width of "A".."Z" followed by "a".."z" divided by 26, plus 1, halved.
 int AverageCharWidthFromAlphabet(int alphabetWidth);

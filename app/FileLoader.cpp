@@ -10,6 +10,7 @@
 #include "app/ControlIds.h"
 #include "convert/BatchCollisions.h"
 #include "convert/ConversionMessages.h"
+#include "platform/Platform.h"
 
 namespace zentrel::app {
 
@@ -61,15 +62,15 @@ void FileLoader::ResetFileState() {
 FileOpenResult ChosenFromPaths(const std::vector<std::string>& paths, const std::string& currentFolder) {
   FileOpenResult chosen;
   for (const std::string& path : paths) {
-    std::filesystem::path full(path);
+    std::filesystem::path full = platform::PathFromUtf8(path);
     if (full.is_relative()) {
-      full = std::filesystem::path(currentFolder) / full;
+      full = platform::PathFromUtf8(currentFolder) / full;
     }
-    chosen.paths.push_back(full.lexically_normal().string());
+    chosen.paths.push_back(platform::Utf8FromPath(full.lexically_normal()));
   }
   chosen.confirmed = !chosen.paths.empty();
   if (chosen.paths.size() == 1) {
-    chosen.fileName = std::filesystem::path(chosen.paths.front()).filename().string();
+    chosen.fileName = platform::Utf8FromPath(platform::PathFromUtf8(chosen.paths.front()).filename());
   }
   return chosen;
 }
@@ -81,7 +82,7 @@ void FileLoader::OnLoadFile() {
 int FileLoader::OnStartFiles(const std::vector<std::string>& paths) {
   std::error_code error;
   const std::filesystem::path folder = std::filesystem::current_path(error);
-  const FileOpenResult chosen = ChosenFromPaths(paths, error ? std::string("/") : folder.string());
+  const FileOpenResult chosen = ChosenFromPaths(paths, error ? std::string("/") : platform::Utf8FromPath(folder));
   return LoadAndShow([this, &chosen] { return LoadChosen(chosen); });
 }
 

@@ -8,6 +8,7 @@
 #include "app/ControlIds.h"
 #include "app/FileLoader.h"
 #include "convert/ConversionMessages.h"
+#include "platform/Platform.h"
 
 namespace zentrel::app {
 
@@ -35,7 +36,7 @@ void SettingsMenu::Start(DialogWindow& window) {
   const std::string path = RememberedPath();
   TakeOverFormerFile(path);
   std::error_code error;
-  if (path.empty() || !std::filesystem::exists(path, error)) {
+  if (path.empty() || !std::filesystem::exists(platform::PathFromUtf8(path), error)) {
     return;
   }
   std::string problem;
@@ -134,29 +135,30 @@ void SettingsMenu::TakeOverFormerFile(const std::string& path) {
     return;
   }
   namespace fs = std::filesystem;
-  const fs::path former = fs::path(formerFolder) / kRememberedFileName;
+  const fs::path former = platform::PathFromUtf8(formerFolder) / kRememberedFileName;
+  const fs::path target = platform::PathFromUtf8(path);
   std::error_code error;
-  if (fs::exists(path, error) || !fs::is_regular_file(former, error)) {
+  if (fs::exists(target, error) || !fs::is_regular_file(former, error)) {
     return;
   }
-  fs::create_directories(fs::path(path).parent_path(), error);
-  fs::rename(former, path, error);
+  fs::create_directories(target.parent_path(), error);
+  fs::rename(former, target, error);
   if (error) {
     // Another file system: copied, then the former one removed, so that it is
     // taken over only once.
     error.clear();
-    if (fs::copy_file(former, path, error)) {
+    if (fs::copy_file(former, target, error)) {
       fs::remove(former, error);
     }
   }
   if (error) {
-    windowSystem_.MessageBox(
-        text::FormatMessage(kCantTakeOver, former.string().c_str(), path.c_str(), error.message().c_str()),
-        MessageButtons::OK);
+    windowSystem_.MessageBox(text::FormatMessage(kCantTakeOver, platform::Utf8FromPath(former).c_str(), path.c_str(),
+                                                 error.message().c_str()),
+                             MessageButtons::OK);
     return;
   }
   // The folder earlier versions made holds nothing else of ours.
-  fs::remove(formerFolder, error);
+  fs::remove(platform::PathFromUtf8(formerFolder), error);
 }
 
 std::string SettingsMenu::RememberedPath() const {
@@ -164,7 +166,7 @@ std::string SettingsMenu::RememberedPath() const {
   if (folder.empty()) {
     return {};
   }
-  return (std::filesystem::path(folder) / kRememberedFileName).string();
+  return platform::Utf8FromPath(platform::PathFromUtf8(folder) / kRememberedFileName);
 }
 
 void SettingsMenu::Remember() {
@@ -175,7 +177,7 @@ void SettingsMenu::Remember() {
     return;
   }
   std::error_code error;
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+  std::filesystem::create_directories(platform::PathFromUtf8(path).parent_path(), error);
   if (error) {
     windowSystem_.MessageBox(text::FormatMessage(kCantRemember, error.message().c_str()), MessageButtons::OK);
     return;

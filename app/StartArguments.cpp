@@ -50,43 +50,69 @@ StartRequest ParseStartArguments(const std::vector<std::string>& args) {
   return request;
 }
 
-std::string StartHelpText() {
-  return "Usage: zentrel [OPTIONS] [FILE...]\n"
-         "\n"
-         "Opens the Zentrel window, which removes the phase shift of the recording chain's\n"
-         "analog filters from the slow (field potential) channels of KDR recordings.\n"
-         "One FILE is loaded as if chosen with \"Load File...\"; several FILEs (at most 256)\n"
-         "are offered as a batch converted with the window's settings.\n"
-         "\n"
-         "Options:\n"
-         "  -h, --help           print this help and exit\n"
-         "      --version        print the version and exit\n"
-         "      --exit-after-load\n"
-         "                       load the FILEs, then close the window; the exit status\n"
-         "                       is 0 when they loaded and 1 when they did not\n"
-         "  --                   every argument after it is a FILE\n"
-         "\n"
-         "Qt's own options, such as -platform offscreen, are accepted as well.\n"
-         "\n"
-         "Exit status:\n"
-         "  0    the window was closed; with --exit-after-load, the FILEs loaded\n"
-         "  1    with --exit-after-load, the FILEs did not load (the reason is written\n"
-         "       to standard error instead of a message box)\n"
-         "  2    the command line was wrong\n"
-         "\n"
-         "Files:\n"
-         "  $XDG_CONFIG_HOME/zentrel/settings.json (~/.config/zentrel/settings.json)\n"
-         "       the settings the window had when it was last closed, restored at the\n"
-         "       next start; \"Reset Settings\" in the window's menu returns to the\n"
-         "       defaults (on Windows: %APPDATA%\\Zentrel\\settings.json)\n"
-         "  NAME-aligned.kdr, NAME-aligned.json\n"
-         "       the aligned recording and its record, beside the recording NAME.kdr\n"
-         "\n"
-         "Examples:\n"
-         "  zentrel day1/rec.kdr\n"
-         "       opens the window with rec.kdr loaded\n"
-         "  zentrel -platform offscreen --exit-after-load rec.kdr\n"
-         "       checks that an installation loads rec.kdr, with no display\n";
+std::string StartHelpText(HelpVariant variant) {
+  const bool win32 = variant == HelpVariant::Win32;
+  std::string text =
+      "Usage: zentrel [OPTIONS] [FILE...]\n"
+      "\n"
+      "Opens the Zentrel window, which removes the phase shift of the recording chain's\n"
+      "analog filters from the slow (field potential) channels of KDR recordings.\n"
+      "One FILE is loaded as if chosen with \"Load File...\"; several FILEs (at most 256)\n"
+      "are offered as a batch converted with the window's settings.\n"
+      "\n"
+      "Options:\n"
+      "  -h, --help           print this help and exit\n"
+      "      --version        print the version and exit\n"
+      "      --exit-after-load\n"
+      "                       load the FILEs, then close the window; the exit status\n"
+      "                       is 0 when they loaded and 1 when they did not\n";
+  if (win32) {
+    text +=
+        "      --register       (alone) open .kdr files with this program, for the\n"
+        "                       current user only (HKEY_CURRENT_USER)\n"
+        "      --unregister     (alone) undo --register\n";
+  }
+  text += "  --                   every argument after it is a FILE\n\n";
+  if (!win32) text += "Qt's own options, such as -platform offscreen, are accepted as well.\n\n";
+  text +=
+      "Exit status:\n"
+      "  0    the window was closed; with --exit-after-load, the FILEs loaded\n"
+      "  1    with --exit-after-load, the FILEs did not load (the reason is written\n"
+      "       to standard error instead of a message box)";
+  text += win32 ? "; --register or --unregister failed\n" : "\n";
+  text += "  2    the command line was wrong\n\nFiles:\n";
+  if (win32) {
+    text +=
+        "  %APPDATA%\\Zentrel\\settings.json\n"
+        "       the settings the window had when it was last closed, restored at the\n"
+        "       next start; \"Reset Settings\" in the window's menu returns to the\n"
+        "       defaults\n";
+  } else {
+    text +=
+        "  $XDG_CONFIG_HOME/zentrel/settings.json (~/.config/zentrel/settings.json)\n"
+        "       the settings the window had when it was last closed, restored at the\n"
+        "       next start; \"Reset Settings\" in the window's menu returns to the\n"
+        "       defaults (on Windows: %APPDATA%\\Zentrel\\settings.json)\n";
+  }
+  text +=
+      "  NAME-aligned.kdr, NAME-aligned.json\n"
+      "       the aligned recording and its record, beside the recording NAME.kdr\n"
+      "\n"
+      "Examples:\n";
+  if (win32) {
+    text +=
+        "  zentrel D:\\day1\\rec.kdr\n"
+        "       opens the window with rec.kdr loaded\n"
+        "  zentrel --exit-after-load rec.kdr\n"
+        "       checks that an installation loads rec.kdr\n";
+  } else {
+    text +=
+        "  zentrel day1/rec.kdr\n"
+        "       opens the window with rec.kdr loaded\n"
+        "  zentrel -platform offscreen --exit-after-load rec.kdr\n"
+        "       checks that an installation loads rec.kdr, with no display\n";
+  }
+  return text;
 }
 
 std::string StartVersionText() { return std::string("zentrel ") + ZENTREL_VERSION + "\n"; }

@@ -22,8 +22,11 @@ struct StartRequest {
 // options.
 StartRequest ParseStartArguments(const std::vector<std::string>& args);
 
-// What --help and --version print.
-std::string StartHelpText();
+// What --help prints: for the Qt window, or for the window on the Win32 API
+// (which has --register and --unregister and keeps its settings under %APPDATA%).
+enum class HelpVariant { Qt, Win32 };
+std::string StartHelpText(HelpVariant variant = HelpVariant::Qt);
+// What --version prints.
 std::string StartVersionText();
 
 }  // namespace zentrel::app

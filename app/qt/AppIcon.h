@@ -1,6 +1,6 @@
-// The application icon: a field potential trace and its time-aligned copy on a
-// dark tile, drawn in code: the window offers it at 16, 32 and 48 pixels, the
-// installation in more sizes and as a scalable SVG picture of the same drawing.
+// The application icon drawn with Qt: the shapes of app/AppIconShape (a field
+// potential trace and its aligned copy on a dark tile) at 16, 32 and 48 pixels for the
+// window, in more sizes for the installation and as a scalable SVG picture.
 #pragma once
 
 #include <QIcon>

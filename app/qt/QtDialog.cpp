@@ -71,17 +71,10 @@ Qt::Alignment TextAlignment(std::uint32_t styles) {
   return alignment;
 }
 
-// A fixed one-line text wider than its place in this font (wider fonts than
-// the templates were drawn with) grows sideways instead of losing its end:
-// to the right, or to both sides when centred.
-QRect FittedTextRect(const PixelRect& rect, const QString& text, const QFontMetrics& metrics, std::uint32_t styles) {
-  const int needed = metrics.horizontalAdvance(text) + 1;
-  if (rect.height >= 2 * metrics.height() || needed <= rect.width) {
-    return QRect(rect.x, rect.y, rect.width, rect.height);
-  }
-  const int extra = needed - rect.width;
-  const int left = (styles & style::kCentered) != 0 ? rect.x - extra / 2 : rect.x;
-  return QRect(left, rect.y, needed, rect.height);
+// A fixed one-line text wider than its place in this font grows sideways.
+QRect FittedTextGeometry(const PixelRect& rect, const QString& text, const QFontMetrics& metrics, std::uint32_t styles) {
+  const PixelRect fitted = zentrel::app::FittedTextRect(rect, metrics.horizontalAdvance(text), metrics.height(), styles);
+  return QRect(fitted.x, fitted.y, fitted.width, fitted.height);
 }
 
 }  // namespace
@@ -212,7 +205,7 @@ void QtDialog::BuildControls(const DialogTemplate& dialog) {
     }
 
     if (control.kind == ControlKind::StaticText && id == kNoId) {
-      widget->setGeometry(FittedTextRect(rect, caption, metrics, control.styles));
+      widget->setGeometry(FittedTextGeometry(rect, caption, metrics, control.styles));
     } else if (control.kind != ControlKind::DropDownList) {
       widget->setGeometry(rect.x, rect.y, rect.width, rect.height);
     }

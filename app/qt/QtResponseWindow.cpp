@@ -25,18 +25,16 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "app/ResponseCharts.h"
 #include "app/WindowPlacement.h"
 
 namespace zentrel::app {
 
 namespace {
 
-const QColor kChainColour(200, 70, 40);
-const QColor kNetColour(30, 100, 200);
-const QColor kOriginalColour(150, 150, 150);
-const QColor kAlignedColour(30, 100, 200);
-const QColor kTriggerColour(60, 60, 60);
-const QColor kOriginalPeakColour(110, 110, 110);
+namespace rt = response_text;
+
+QColor ToQt(const ChartColour& colour) { return QColor(colour.red, colour.green, colour.blue); }
 
 // The tab at index, and back.
 ResponseTab TabAt(int index) {
@@ -45,11 +43,11 @@ ResponseTab TabAt(int index) {
 
 // A marked point; the legend names it with its latency. (Labels beside the points
 // would cover each other: the two peaks lie a few ms apart.)
-QScatterSeries* AddPeak(QChart* chart, const QColor& colour, QScatterSeries::MarkerShape shape) {
+QScatterSeries* AddPeak(QChart* chart, const ChartColour& colour, QScatterSeries::MarkerShape shape) {
   auto* series = new QScatterSeries(chart);
   series->setMarkerShape(shape);
   series->setMarkerSize(11.0);
-  series->setColor(colour);
+  series->setColor(ToQt(colour));
   series->setBorderColor(Qt::white);
   chart->addSeries(series);
   return series;
@@ -57,6 +55,8 @@ QScatterSeries* AddPeak(QChart* chart, const QColor& colour, QScatterSeries::Mar
 
 
 QString ToQt(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+QString ToQt(const char* text) { return QString::fromUtf8(text); }
 
 QList<QPointF> Points(const std::vector<PlotPoint>& points) {
   QList<QPointF> list;
@@ -67,10 +67,10 @@ QList<QPointF> Points(const std::vector<PlotPoint>& points) {
   return list;
 }
 
-QLineSeries* AddSeries(QChart* chart, const QString& name, const QColor& colour, qreal width) {
+QLineSeries* AddSeries(QChart* chart, const char* name, const ChartColour& colour, qreal width) {
   auto* series = new QLineSeries(chart);
-  series->setName(name);
-  QPen pen(colour);
+  series->setName(ToQt(name));
+  QPen pen(ToQt(colour));
   pen.setWidthF(width);
   series->setPen(pen);
   chart->addSeries(series);
@@ -98,7 +98,7 @@ QLogValueAxis* FrequencyAxis(QChart* chart) {
   axis->setBase(10.0);
   axis->setLabelFormat(QStringLiteral("%g"));
   axis->setMinorTickCount(-1);
-  axis->setTitleText(QStringLiteral("Frequency (Hz)"));
+  axis->setTitleText(ToQt(rt::kFrequencyAxis));
   chart->addAxis(axis, Qt::AlignBottom);
   return axis;
 }
@@ -146,20 +146,20 @@ void ShowList(QComboBox* list, const std::vector<std::string>& texts, int positi
 }
 
 // "Original: peak at +22 ms" in the colour of its series.
-QString Coloured(const std::string& text, const QColor& colour) {
-  return QStringLiteral("<b><span style=\"color:%1\">%2</span></b>").arg(colour.name(), ToQt(text).toHtmlEscaped());
+QString Coloured(const std::string& text, const ChartColour& colour) {
+  return QStringLiteral("<b><span style=\"color:%1\">%2</span></b>").arg(ToQt(colour).name(), ToQt(text).toHtmlEscaped());
 }
 
 }  // namespace
 
 QtResponseWindow::QtResponseWindow(ResponseViewEvents& events, QWidget* owner)
     : QWidget(owner, Qt::Window), events_(events) {
-  setWindowTitle(QStringLiteral("Filter Response"));
+  setWindowTitle(ToQt(rt::kWindowTitle));
   setObjectName(QStringLiteral("filterResponse"));
   tabs_ = new QTabWidget(this);
-  tabs_->addTab(BuildResponseTab(), QStringLiteral("Response"));
-  tabs_->addTab(BuildPreviewTab(), QStringLiteral("Preview"));
-  tabs_->addTab(BuildAverageTab(), QStringLiteral("Average"));
+  tabs_->addTab(BuildResponseTab(), ToQt(rt::kResponseTab));
+  tabs_->addTab(BuildPreviewTab(), ToQt(rt::kPreviewTab));
+  tabs_->addTab(BuildAverageTab(), ToQt(rt::kAverageTab));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(6, 6, 6, 6);
   layout->addWidget(tabs_);
@@ -179,27 +179,27 @@ QWidget* QtResponseWindow::BuildResponseTab() {
   responseMessage_->setAlignment(Qt::AlignCenter);
   responseMessage_->hide();
 
-  QChart* gain = NewChart(QStringLiteral("Gain"));
-  chainGain_ = AddSeries(gain, QStringLiteral("Recording chain"), kChainColour, 2.0);
-  netGain_ = AddSeries(gain, QStringLiteral("Net after alignment"), kNetColour, 2.0);
+  QChart* gain = NewChart(ToQt(rt::kGainTitle));
+  chainGain_ = AddSeries(gain, rt::kChainSeries, kChainColour, kResponseLineWidth);
+  netGain_ = AddSeries(gain, rt::kNetSeries, kNetColour, kResponseLineWidth);
   gainFrequency_ = FrequencyAxis(gain);
-  gainAxis_ = ValueAxis(gain, QStringLiteral("dB"), Qt::AlignLeft);
+  gainAxis_ = ValueAxis(gain, ToQt(rt::kGainAxis), Qt::AlignLeft);
   Attach(chainGain_, gainFrequency_, gainAxis_);
   Attach(netGain_, gainFrequency_, gainAxis_);
   gainView_ = NewView(gain, page);
 
-  QChart* delay = NewChart(QStringLiteral("Group delay"));
-  chainDelay_ = AddSeries(delay, QStringLiteral("Recording chain"), kChainColour, 2.0);
-  netDelay_ = AddSeries(delay, QStringLiteral("Net after alignment"), kNetColour, 2.0);
+  QChart* delay = NewChart(ToQt(rt::kDelayTitle));
+  chainDelay_ = AddSeries(delay, rt::kChainSeries, kChainColour, kResponseLineWidth);
+  netDelay_ = AddSeries(delay, rt::kNetSeries, kNetColour, kResponseLineWidth);
   delayFrequency_ = FrequencyAxis(delay);
-  delayAxis_ = ValueAxis(delay, QStringLiteral("ms"), Qt::AlignLeft);
+  delayAxis_ = ValueAxis(delay, ToQt(rt::kDelayAxis), Qt::AlignLeft);
   Attach(chainDelay_, delayFrequency_, delayAxis_);
   Attach(netDelay_, delayFrequency_, delayAxis_);
   delayView_ = NewView(delay, page);
 
-  tableTitle_ = new QLabel(QStringLiteral("The recording chain's gain and delay (as kdr-align --response prints them):"), page);
+  tableTitle_ = new QLabel(ToQt(rt::kTableTitle), page);
   table_ = new QTableWidget(2, 0, page);
-  table_->setVerticalHeaderLabels({QStringLiteral("gain dB"), QStringLiteral("delay ms")});
+  table_->setVerticalHeaderLabels({ToQt(rt::kGainRow), ToQt(rt::kDelayRow)});
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->setSelectionMode(QAbstractItemView::NoSelection);
   table_->setFocusPolicy(Qt::NoFocus);
@@ -223,10 +223,10 @@ QWidget* QtResponseWindow::BuildPreviewTab() {
   auto* choices = new QHBoxLayout();
   channelList_ = new QComboBox(page);
   spanList_ = new QComboBox(page);
-  choices->addWidget(new QLabel(QStringLiteral("Channel:"), page));
+  choices->addWidget(new QLabel(ToQt(rt::kChannelLabel), page));
   choices->addWidget(channelList_, 1);
   choices->addSpacing(16);
-  choices->addWidget(new QLabel(QStringLiteral("Span:"), page));
+  choices->addWidget(new QLabel(ToQt(rt::kSpanLabel), page));
   choices->addWidget(spanList_);
   choices->addStretch(1);
   connect(channelList_, &QComboBox::activated, this, [this](int index) { events_.OnPreviewChannelChosen(index); });
@@ -239,10 +239,10 @@ QWidget* QtResponseWindow::BuildPreviewTab() {
   previewMessage_->hide();
 
   QChart* chart = NewChart(QString());
-  original_ = AddSeries(chart, QStringLiteral("Original"), kOriginalColour, 1.5);
-  aligned_ = AddSeries(chart, QStringLiteral("Aligned"), kAlignedColour, 1.5);
-  timeAxis_ = ValueAxis(chart, QStringLiteral("Time (s)"), Qt::AlignBottom);
-  valueAxis_ = ValueAxis(chart, QStringLiteral("Sample value"), Qt::AlignLeft);
+  original_ = AddSeries(chart, rt::kOriginalSeries, kOriginalColour, kPreviewLineWidth);
+  aligned_ = AddSeries(chart, rt::kAlignedSeries, kAlignedColour, kPreviewLineWidth);
+  timeAxis_ = ValueAxis(chart, ToQt(rt::kTimeAxis), Qt::AlignBottom);
+  valueAxis_ = ValueAxis(chart, ToQt(rt::kValueAxis), Qt::AlignLeft);
   Attach(original_, timeAxis_, valueAxis_);
   Attach(aligned_, timeAxis_, valueAxis_);
   previewView_ = NewView(chart, page);
@@ -265,13 +265,13 @@ QWidget* QtResponseWindow::BuildAverageTab() {
   triggerList_ = new QComboBox(page);
   averageChannelList_ = new QComboBox(page);
   windowList_ = new QComboBox(page);
-  choices->addWidget(new QLabel(QStringLiteral("Trigger:"), page));
+  choices->addWidget(new QLabel(ToQt(rt::kTriggerLabel), page));
   choices->addWidget(triggerList_, 1);
   choices->addSpacing(12);
-  choices->addWidget(new QLabel(QStringLiteral("Channel:"), page));
+  choices->addWidget(new QLabel(ToQt(rt::kChannelLabel), page));
   choices->addWidget(averageChannelList_, 1);
   choices->addSpacing(12);
-  choices->addWidget(new QLabel(QStringLiteral("Window:"), page));
+  choices->addWidget(new QLabel(ToQt(rt::kWindowLabel), page));
   choices->addWidget(windowList_);
   connect(triggerList_, &QComboBox::activated, this, [this](int index) { events_.OnAverageTriggerChosen(index); });
   connect(averageChannelList_, &QComboBox::activated, this,
@@ -288,16 +288,16 @@ QWidget* QtResponseWindow::BuildAverageTab() {
   averageMessage_->hide();
 
   QChart* chart = NewChart(QString());
-  originalAverage_ = AddSeries(chart, QStringLiteral("Original"), kOriginalColour, 2.0);
-  alignedAverage_ = AddSeries(chart, QStringLiteral("Aligned"), kAlignedColour, 2.0);
-  triggerLine_ = AddSeries(chart, QStringLiteral("Trigger"), kTriggerColour, 1.0);
+  originalAverage_ = AddSeries(chart, rt::kOriginalSeries, kOriginalColour, kAverageLineWidth);
+  alignedAverage_ = AddSeries(chart, rt::kAlignedSeries, kAlignedColour, kAverageLineWidth);
+  triggerLine_ = AddSeries(chart, rt::kTriggerSeries, kTriggerColour, kTriggerLineWidth);
   QPen dashed = triggerLine_->pen();
   dashed.setStyle(Qt::DashLine);
   triggerLine_->setPen(dashed);
   originalPeak_ = AddPeak(chart, kOriginalPeakColour, QScatterSeries::MarkerShapeRectangle);
   alignedPeak_ = AddPeak(chart, kAlignedColour, QScatterSeries::MarkerShapeCircle);
-  averageTimeAxis_ = ValueAxis(chart, QStringLiteral("Time from the trigger (ms)"), Qt::AlignBottom);
-  averageValueAxis_ = ValueAxis(chart, QStringLiteral("Average sample value"), Qt::AlignLeft);
+  averageTimeAxis_ = ValueAxis(chart, ToQt(rt::kAverageTimeAxis), Qt::AlignBottom);
+  averageValueAxis_ = ValueAxis(chart, ToQt(rt::kAverageValueAxis), Qt::AlignLeft);
   for (QAbstractSeries* series : {static_cast<QAbstractSeries*>(originalAverage_),
                                   static_cast<QAbstractSeries*>(alignedAverage_),
                                   static_cast<QAbstractSeries*>(triggerLine_),

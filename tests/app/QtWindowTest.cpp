@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QXmlStreamReader>
+#include <cmath>
 #include <csignal>
 #include <functional>
 #include <map>
@@ -31,6 +32,7 @@
 #include "app/qt/QtWindowSystem.h"
 #include "tests/app/FakeWindowSystem.h"
 #include "tests/app/Fixtures.h"
+#include "tools/icon/IconRaster.h"
 
 namespace zentrel::app {
 namespace {
@@ -341,6 +343,28 @@ TEST_F(QtWindowTest, AFileNamedAtStartIsLoadedOnceTheWindowShows) {
   EXPECT_TRUE(looked);
   EXPECT_TRUE(requests.empty());
   EXPECT_TRUE(messages.empty());
+}
+
+// The .ico the Windows build draws without Qt is the picture Qt's painter draws:
+// the same shapes, anti-aliased each its own way, so they differ only at edges.
+TEST(AppIcon, TheWindowsIconIsThePictureQtDraws) {
+  for (int size : {16, 48, 256}) {
+    SCOPED_TRACE(size);
+    const QImage qt = DrawAppIcon(size).convertToFormat(QImage::Format_RGBA8888);
+    const icon::IconImage own = icon::RasterizeAppIcon(size);
+    double difference = 0.0;
+    for (int y = 0; y < size; ++y) {
+      for (int x = 0; x < size; ++x) {
+        const QColor a = QColor::fromRgba(qt.pixel(x, y));
+        const std::uint8_t* b = own.Pixel(x, y);
+        // Compared as drawn over black, so that hidden colours of clear pixels do not count.
+        difference += std::abs(a.red() * a.alpha() / 255.0 - b[0] * b[3] / 255.0) +
+                      std::abs(a.green() * a.alpha() / 255.0 - b[1] * b[3] / 255.0) +
+                      std::abs(a.blue() * a.alpha() / 255.0 - b[2] * b[3] / 255.0) + std::abs(a.alpha() - b[3]);
+      }
+    }
+    EXPECT_LT(difference / (4.0 * size * size), 4.0);
+  }
 }
 
 // The scalable picture is the drawing of the pixel icons: the tile, the mark and
