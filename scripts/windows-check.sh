@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# The Windows programs: cross-compiles kdr-align.exe, kdr-gen.exe and the tests of
-# the engine and the command line with MinGW-w64, runs the tests under Wine,
-# checks that kdr-align.exe writes the same bytes as the Linux kdr-align on
-# recordings from kdr-gen, and makes zentrel-VERSION-win64.zip.
+# The Windows programs: cross-compiles zentrel.exe (the window, on the Win32 API),
+# kdr-align.exe, kdr-gen.exe and the tests of the engine, the command line and the
+# window with MinGW-w64, runs the tests under Wine (the window's on a virtual X
+# server), checks that kdr-align.exe and the window write the same bytes as the
+# Linux kdr-align on recordings from kdr-gen, that zentrel.exe needs no DLL but
+# Windows' own and that it loads a recording unattended, and makes
+# zentrel-VERSION-win64.zip.
 #
 #   scripts/windows-check.sh [LINUX_BUILD]
 #
 # LINUX_BUILD is a build folder with the Linux kdr-align and kdr-gen (by default
-# one is made). WINDOWS_BUILD (default build-win64) keeps the cross build and the
-# zip. The byte comparison includes a recording above 4 GiB when 16 GB are free
+# one is made). WINDOWS_BUILD (default build-win64) keeps the cross build, the zip
+# and the window's pictures (screenshots/*.png). The byte comparison includes a recording above 4 GiB when 16 GB are free
 # (ZENTREL_HUGE=1 always, ZENTREL_HUGE=0 never).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,17 +21,19 @@ jobs="${JOBS:-2}"
 linux_build="${1:-}"
 win_build="${WINDOWS_BUILD:-$root/build-win64}"
 
-scripts/install-deps.sh cmake ninja-build g++ mingw-w64 g++-mingw-w64-x86-64-posix wine64 googletest \
-  libcli11-dev nlohmann-json3-dev libxxhash-dev libgtest-dev
+scripts/install-deps.sh cmake ninja-build g++ mingw-w64 g++-mingw-w64-x86-64-posix wine64 fonts-wine xvfb \
+  googletest libcli11-dev nlohmann-json3-dev libxxhash-dev libgtest-dev
 wine=$(command -v wine64 || true)
 [ -n "$wine" ] || wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || { echo "windows-check: no wine64 found" >&2; exit 1; }
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/zentrel-windows.XXXXXX")
 wine_server=""
+xvfb_pid=""
 cleanup() {
   # Wine leaves its server running for a few seconds after the last program.
   if [ -n "$wine_server" ]; then WINEPREFIX="$scratch/wine" "$wine_server" -k 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -55,16 +60,18 @@ cp -r /usr/share/cmake/CLI11 /usr/share/cmake/nlohmann_json "$stage/share/cmake/
 echo "== cross build"
 build_start=$SECONDS
 cmake -S . -B "$win_build" -G Ninja "${launcher[@]}" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENTREL_BUILD_APP=OFF -DZENTREL_BUILD_BENCHMARKS=OFF -DZENTREL_BUILD_PYTHON=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENTREL_BUILD_APP=ON -DZENTREL_BUILD_BENCHMARKS=OFF -DZENTREL_BUILD_PYTHON=OFF \
   -DGTest_DIR="$stage/lib/cmake/GTest" -DCLI11_DIR="$stage/share/cmake/CLI11" \
   -Dnlohmann_json_DIR="$stage/share/cmake/nlohmann_json" -DZENTREL_XXHASH_HEADER=/usr/include/xxhash.h >/dev/null
 test_programs=(zentrel_filters_tests zentrel_sweep_tests zentrel_datafile_tests zentrel_convert_tests
-               zentrel_kdrgen_tests zentrel_cli_tests)
-cmake --build "$win_build" -j "$jobs" --target kdr-align kdr-gen "${test_programs[@]}" >/dev/null
+               zentrel_kdrgen_tests zentrel_cli_tests app_logic_tests)
+window_tests=app_win32_tests
+cmake --build "$win_build" -j "$jobs" --target kdr-align kdr-gen zentrel "${test_programs[@]}" "$window_tests" >/dev/null
 echo "== cross build took $((SECONDS - build_start)) s"
 
-# --- The tests under Wine, in a fresh Wine prefix of their own.
-export WINEPREFIX="$scratch/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# --- The tests under Wine, in a fresh Wine prefix of their own. A program that
+# crashes ends there (no debugger waits for a click).
+export WINEPREFIX="$scratch/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 wine_server=$(command -v wineserver || true)
 [ -n "$wine_server" ] || wine_server=$(dirname "$(readlink -f "$wine")")/wineserver
 echo "== tests under Wine"
@@ -72,6 +79,13 @@ tests_start=$SECONDS
 # One Wine server for the whole check: one that ends between two programs can drop
 # the next one's connection ("wine client error ... Connection reset by peer").
 timeout 300 "$wine" cmd /c exit >/dev/null 2>&1 || true  # makes the prefix
+# The window's fonts (Tahoma for "MS Shell Dlg", Marlett for the caption's
+# buttons) from Debian's fonts-wine, and windows that Wine frames itself: the
+# virtual X server runs no window manager.
+cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+for value in Decorated Managed; do
+  timeout 60 "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v "$value" /d N /f >/dev/null 2>&1
+done
 timeout 60 "$wine_server" -w  # until the server of that first start has gone
 "$wine_server" -p
 failed=0
@@ -164,12 +178,93 @@ for seed in 21 22 23; do cmp "$batch/linux/r$seed-aligned.kdr" "$batch/windows/r
 echo "a batch of three, two at a time from a CR LF list: the same bytes"
 echo "== byte comparison took $((SECONDS - compare_start)) s"
 
+# --- The window: its tests on a virtual X server, with a recording the Linux
+# kdr-gen wrote and the Linux kdr-align's output of it to compare with; its
+# pictures as PNG; the DLLs it imports; an unattended load of a good and of a
+# damaged recording.
+echo "== the window under Wine"
+window_start=$SECONDS
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
+[ -s "$scratch/display" ] || { cat "$scratch/xvfb.log" >&2; echo "windows-check: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(cat "$scratch/display")"
+window="$data/window"
+mkdir -p "$window"
+"$linux_gen" -o "$window/reference.kdr" --preset small --seed 4 --gap-probability 0.1 >/dev/null
+"$linux_align" -q --no-record -o "$window/reference-aligned.kdr" "$window/reference.kdr"
+screenshots="$win_build/screenshots"
+rm -rf "$screenshots"
+exe=$(find "$win_build/tests" -name "$window_tests.exe" | head -n 1)
+if ! ZENTREL_SCREENSHOT_DIR="$screenshots" ZENTREL_REFERENCE_RECORDING="$window/reference.kdr" \
+    ZENTREL_REFERENCE_OUTPUT="$window/reference-aligned.kdr" \
+    timeout 600 "$wine" "$exe" --gtest_brief=1 > "$scratch/$window_tests.log" 2>&1; then
+  echo "FAILED: $window_tests under Wine" >&2
+  cat "$scratch/$window_tests.log" >&2
+  exit 1
+fi
+grep -E '^\[  (PASSED|SKIPPED|FAILED) ' "$scratch/$window_tests.log" | sed "s/^/$window_tests: /" || true
+# BMP as the tests write them, PNG to look at.
+for picture in "$screenshots"/*.bmp; do
+  if command -v convert >/dev/null; then
+    convert "$picture" "${picture%.bmp}.png"
+  else
+    python3 - "$picture" "${picture%.bmp}.png" <<'PY'
+import struct, sys, zlib
+data = open(sys.argv[1], "rb").read()
+offset, = struct.unpack_from("<I", data, 10)
+width, height = struct.unpack_from("<ii", data, 18)
+rows = [data[offset + 4 * width * y: offset + 4 * width * (y + 1)] for y in range(height)][::-1]
+raw = b"".join(b"\0" + bytes(v for i in range(0, len(r), 4) for v in (r[i + 2], r[i + 1], r[i])) for r in rows)
+def chunk(kind, body):
+    return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+open(sys.argv[2], "wb").write(png + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+PY
+  fi
+  rm -f "$picture"
+done
+for picture in main-window-start main-window select-channels about filter-response filter-preview; do
+  [ -s "$screenshots/$picture.png" ] || { echo "windows-check: no picture $picture.png" >&2; exit 1; }
+done
+echo "pictures: $(cd "$screenshots" && echo *.png)"
+# Only Windows' own DLLs: the C and C++ runtimes are linked in.
+zentrel_exe="$win_build/app/win32/zentrel.exe"
+imports=$(x86_64-w64-mingw32-objdump -p "$zentrel_exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
+for dll in $imports; do
+  case "$dll" in
+    kernel32.dll | user32.dll | gdi32.dll | comctl32.dll | comdlg32.dll | shell32.dll | ole32.dll | advapi32.dll | \
+    gdiplus.dll | msvcrt.dll | uxtheme.dll | shlwapi.dll) ;;
+    *) echo "windows-check: zentrel.exe imports $dll, which is not part of Windows" >&2; exit 1 ;;
+  esac
+done
+echo "zentrel.exe imports only Windows' own DLLs: $(echo $imports)"
+# Unattended: a good recording loads (status 0); a damaged one gives status 1 and
+# its message on standard error, with no box waiting for a click (the timeout
+# would end that).
+"$linux_gen" -o "$window/damaged.kdr" --preset small --seed 5 --fault shorter-than-headers >/dev/null
+load_start=$(date +%s%N)
+timeout 60 "$wine" "$zentrel_exe" --exit-after-load "$window/reference.kdr"
+load_ms=$((($(date +%s%N) - load_start) / 1000000))
+status=0
+timeout 60 "$wine" "$zentrel_exe" --exit-after-load "$window/damaged.kdr" 2>"$scratch/damaged.log" || status=$?
+if [ "$status" -ne 1 ] || ! grep -q '^zentrel: ' "$scratch/damaged.log"; then
+  cat "$scratch/damaged.log" >&2
+  echo "windows-check: zentrel.exe --exit-after-load on a damaged recording gave status $status" >&2
+  exit 1
+fi
+echo "zentrel.exe --exit-after-load: a good recording in $load_ms ms (start, load, close); a damaged one: $(head -n 1 "$scratch/damaged.log")"
+echo "zentrel.exe: $(stat -c %s "$zentrel_exe") bytes as built, $(x86_64-w64-mingw32-strip -o "$scratch/zentrel.exe" "$zentrel_exe" && stat -c %s "$scratch/zentrel.exe") stripped (as in the zip)"
+kill "$xvfb_pid" 2>/dev/null || true
+xvfb_pid=""
+echo "== the window under Wine took $((SECONDS - window_start)) s"
+
 # --- The zip a lab copies onto its acquisition machine.
 (cd "$win_build" && cpack -G ZIP >/dev/null)
 zip="$win_build/zentrel-$(sed -n 's/^project(Zentrel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)-win64.zip"
 [ -f "$zip" ] || { echo "windows-check: $zip was not made" >&2; exit 1; }
 listing=$(unzip -Z1 "$zip" 2>/dev/null || python3 -c 'import sys, zipfile; print("\n".join(zipfile.ZipFile(sys.argv[1]).namelist()))' "$zip")
-for f in kdr-align.exe kdr-gen.exe README.md LICENSE.txt; do
+for f in zentrel.exe kdr-align.exe kdr-gen.exe README.md LICENSE.txt; do
   grep -qE "(^|/)$f\$" <<<"$listing" || { echo "windows-check: $f is missing from $zip" >&2; exit 1; }
 done
 echo "== $zip: $(wc -l <<<"$listing") files"

@@ -2,6 +2,7 @@
 #include "tests/app/FakeWindowSystem.h"
 
 #include "app/FileLoader.h"
+#include "platform/Platform.h"
 
 #include <gtest/gtest.h>
 
@@ -451,8 +452,7 @@ FileOpenResult OneFile(const std::string& path) {
   FileOpenResult result;
   result.confirmed = true;
   result.paths = {path};
-  const std::size_t slash = path.find_last_of('/');
-  result.fileName = slash == std::string::npos ? path : path.substr(slash + 1);
+  result.fileName = platform::Utf8FromPath(platform::PathFromUtf8(path).filename());
   return result;
 }
 

@@ -66,7 +66,7 @@ class ResponseWindowTest : public ::testing::Test {
   void Load(const std::string& path) {
     system.fileAnswers.push_back(OneFile(path));
     ASSERT_TRUE(window->Click(ids::kLoadFile));
-    ASSERT_EQ(window->Text(ids::kFileLabel), path.substr(path.rfind('/') + 1));
+    ASSERT_EQ(window->Text(ids::kFileLabel), path.substr(path.find_last_of("\\/") + 1));
   }
   // Lets the preview's work finish and reach the window, as its event loop would.
   void Settle() {

@@ -341,8 +341,13 @@ TEST_F(SettingsMenuTest, ADamagedRememberedFileIsReportedAndTheWindowStartsWithT
   ::zentrel::testing::WriteAll(config + "/settings.json", std::vector<std::uint8_t>(text.begin(), text.end()));
   Window w(config);
   ASSERT_EQ(w.system.messages.size(), 1u);
-  EXPECT_EQ(w.system.messages.front().text, "The remembered settings in " + config +
-                                                "/settings.json could not be read: 'preamp' is missing. The "
+#ifdef _WIN32
+  const std::string remembered = config + "\\settings.json";
+#else
+  const std::string remembered = config + "/settings.json";
+#endif
+  EXPECT_EQ(w.system.messages.front().text, "The remembered settings in " + remembered +
+                                                " could not be read: 'preamp' is missing. The "
                                                 "window starts with the default settings.");
   Window plain("");
   EXPECT_EQ(PanelState(*w.window), PanelState(*plain.window));

@@ -70,15 +70,24 @@ TEST(StartArguments, HelpAndVersionNameTheProgramAndItsVersion) {
   EXPECT_NE(help.find("--exit-after-load"), std::string::npos);
 }
 
+// A path written with '/' as the system writes it (with '\\' on Windows, as the open dialog returns it).
+std::string SystemPath(std::string path) {
+#ifdef _WIN32
+  std::replace(path.begin(), path.end(), '/', '\\');
+#endif
+  return path;
+}
+
 TEST(StartArguments, PathsBecomeWhatTheOpenDialogReturns) {
   const FileOpenResult one = ChosenFromPaths({"rec.kdr"}, "/data/day1");
   EXPECT_TRUE(one.confirmed);
-  EXPECT_EQ(one.paths, (std::vector<std::string>{"/data/day1/rec.kdr"}));
+  EXPECT_EQ(one.paths, (std::vector<std::string>{SystemPath("/data/day1/rec.kdr")}));
   EXPECT_EQ(one.fileName, "rec.kdr");
 
   const FileOpenResult several = ChosenFromPaths({"../day2/b.kdr", "/abs/./c.kdr", "./a.kdr"}, "/data/day1");
   EXPECT_TRUE(several.confirmed);
-  EXPECT_EQ(several.paths, (std::vector<std::string>{"/data/day2/b.kdr", "/abs/c.kdr", "/data/day1/a.kdr"}));
+  EXPECT_EQ(several.paths, (std::vector<std::string>{SystemPath("/data/day2/b.kdr"), SystemPath("/abs/c.kdr"),
+                                                     SystemPath("/data/day1/a.kdr")}));
   EXPECT_EQ(several.fileName, "");
 
   EXPECT_FALSE(ChosenFromPaths({}, "/data").confirmed);
