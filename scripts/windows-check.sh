@@ -196,16 +196,25 @@ mkdir -p "$window"
 screenshots="$win_build/screenshots"
 rm -rf "$screenshots"
 exe=$(find "$win_build/tests" -name "$window_tests.exe" | head -n 1)
-if ! ZENTREL_SCREENSHOT_DIR="$screenshots" ZENTREL_REFERENCE_RECORDING="$window/reference.kdr" \
-    ZENTREL_REFERENCE_OUTPUT="$window/reference-aligned.kdr" \
-    timeout 600 "$wine" "$exe" --gtest_brief=1 > "$scratch/$window_tests.log" 2>&1; then
-  echo "FAILED: $window_tests under Wine" >&2
-  cat "$scratch/$window_tests.log" >&2
-  exit 1
-fi
-grep -E '^\[  (PASSED|SKIPPED|FAILED) ' "$scratch/$window_tests.log" | sed "s/^/$window_tests: /" || true
+# At 96 dots per inch, then at 144 (150 %), where Windows scales the dialogs and
+# the program the rest; the pictures of the second run go to screenshots/144-dpi.
+for dpi in 96 144; do
+  folder="$screenshots"
+  if [ "$dpi" != 96 ]; then folder="$screenshots/$dpi-dpi"; fi
+  timeout 60 "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+  if ! ZENTREL_SCREENSHOT_DIR="$folder" ZENTREL_REFERENCE_RECORDING="$window/reference.kdr" \
+      ZENTREL_REFERENCE_OUTPUT="$window/reference-aligned.kdr" \
+      timeout 600 "$wine" "$exe" --gtest_brief=1 > "$scratch/$window_tests.log" 2>&1; then
+    echo "FAILED: $window_tests under Wine at $dpi dots per inch" >&2
+    cat "$scratch/$window_tests.log" >&2
+    exit 1
+  fi
+  grep -E '^\[  (PASSED|SKIPPED|FAILED) ' "$scratch/$window_tests.log" | sed "s/^/$window_tests at $dpi dpi: /" || true
+done
+timeout 60 "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
 # BMP as the tests write them, PNG to look at.
-for picture in "$screenshots"/*.bmp; do
+for picture in "$screenshots"/*.bmp "$screenshots"/*/*.bmp; do
+  [ -e "$picture" ] || continue
   if command -v convert >/dev/null; then
     convert "$picture" "${picture%.bmp}.png"
   else
@@ -225,7 +234,9 @@ PY
   rm -f "$picture"
 done
 for picture in main-window-start main-window select-channels about filter-response filter-preview; do
-  [ -s "$screenshots/$picture.png" ] || { echo "windows-check: no picture $picture.png" >&2; exit 1; }
+  for folder in "$screenshots" "$screenshots/144-dpi"; do
+    [ -s "$folder/$picture.png" ] || { echo "windows-check: no picture $folder/$picture.png" >&2; exit 1; }
+  done
 done
 echo "pictures: $(cd "$screenshots" && echo *.png)"
 # Only Windows' own DLLs: the C and C++ runtimes are linked in.
