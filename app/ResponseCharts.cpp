@@ -56,4 +56,23 @@ Chart PreviewChart(const PreviewSegment& segment) {
   return chart;
 }
 
+Chart AverageChart(const AveragePlot& plot) {
+  Chart chart;
+  chart.x = ValueAxis(response_text::kAverageTimeAxis, plot.timeAxis);
+  chart.y = ValueAxis(response_text::kAverageValueAxis, plot.valueAxis);
+  chart.series.push_back({response_text::kOriginalSeries, kOriginalColour, kAverageLineWidth, plot.original});
+  chart.series.push_back({response_text::kAlignedSeries, kAlignedColour, kAverageLineWidth, plot.aligned});
+  if (plot.aligned.empty()) {
+    return chart;
+  }
+  ChartSeries trigger{response_text::kTriggerSeries, kTriggerColour, kTriggerLineWidth,
+                      {{0.0, chart.y.low}, {0.0, chart.y.high}}};
+  trigger.dashed = true;
+  trigger.inLegend = false;
+  chart.series.push_back(trigger);
+  chart.markers.push_back({plot.originalPeak, kOriginalPeakColour, ChartMarker::Shape::Square, plot.originalLabel});
+  chart.markers.push_back({plot.alignedPeak, kAlignedColour, ChartMarker::Shape::Circle, plot.alignedLabel});
+  return chart;
+}
+
 }  // namespace zentrel::app

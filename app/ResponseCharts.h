@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AveragePlot.h"
 #include "app/ChannelPreview.h"
 #include "app/PlotAxes.h"
 #include "app/ResponsePlot.h"
@@ -64,6 +65,18 @@ struct ChartSeries {
   ChartColour colour;
   double width = 1.0;
   std::vector<PlotPoint> points;
+  bool dashed = false;
+  bool inLegend = true;  // a line that explains itself (the trigger at 0 ms) is left out
+};
+
+// A marked point, named in the legend (the two peaks of the averages, a few ms
+// apart, would cover each other's labels beside them).
+struct ChartMarker {
+  enum class Shape { Square, Circle };
+  PlotPoint at;
+  ChartColour colour;
+  Shape shape = Shape::Circle;
+  std::string name;
 };
 
 struct ChartAxis {
@@ -79,6 +92,7 @@ struct Chart {
   ChartAxis x;
   ChartAxis y;
   std::vector<ChartSeries> series;  // drawn in order, the last on top
+  std::vector<ChartMarker> markers;  // drawn over the series
 };
 
 // The gain and the group delay of the recording chain and of the net result,
@@ -87,5 +101,8 @@ Chart GainChart(const ResponsePlot& plot);
 Chart DelayChart(const ResponsePlot& plot);
 // The stretch of the original and the aligned channel over recording time.
 Chart PreviewChart(const PreviewSegment& segment);
+// The recorded and the aligned average around the trigger, the trigger as a
+// dashed line at 0 ms, and each average's peak marked.
+Chart AverageChart(const AveragePlot& plot);
 
 }  // namespace zentrel::app

@@ -233,7 +233,7 @@ PY
   fi
   rm -f "$picture"
 done
-for picture in main-window-start main-window select-channels about filter-response filter-preview; do
+for picture in main-window-start main-window select-channels about filter-response filter-preview filter-average; do
   for folder in "$screenshots" "$screenshots/144-dpi"; do
     [ -s "$folder/$picture.png" ] || { echo "windows-check: no picture $folder/$picture.png" >&2; exit 1; }
   done

@@ -207,6 +207,7 @@ void PlotView::Draw(HDC dc, const RECT& rect) const {
       Gdiplus::Pen pen(Gdiplus::Color(255, series.colour.red, series.colour.green, series.colour.blue),
                        static_cast<Gdiplus::REAL>(series.width * dpi / 96.0));
       pen.SetLineJoin(Gdiplus::LineJoinRound);
+      if (series.dashed) pen.SetDashStyle(Gdiplus::DashStyleDash);
       for (const std::vector<PlotPixel>& part : ClipPolyline(pixels, left, top, right, bottom)) {
         std::vector<Gdiplus::PointF> points;
         points.reserve(part.size());
@@ -214,6 +215,24 @@ void PlotView::Draw(HDC dc, const RECT& rect) const {
           points.emplace_back(static_cast<Gdiplus::REAL>(p.x), static_cast<Gdiplus::REAL>(p.y));
         }
         graphics.DrawLines(&pen, points.data(), static_cast<INT>(points.size()));
+      }
+    }
+    // The marked points over the lines, each with a white rim.
+    const auto size = static_cast<Gdiplus::REAL>(scale(11));
+    Gdiplus::Pen rim(Gdiplus::Color(255, 255, 255, 255), static_cast<Gdiplus::REAL>(scale(1)));
+    for (const ChartMarker& marker : chart_.markers) {
+      const double px = x.ToPixel(marker.at.x);
+      const double py = y.ToPixel(marker.at.y);
+      if (px < left || px > right || py < top || py > bottom) continue;
+      Gdiplus::SolidBrush fill(Gdiplus::Color(255, marker.colour.red, marker.colour.green, marker.colour.blue));
+      const Gdiplus::RectF box(static_cast<Gdiplus::REAL>(px) - size / 2, static_cast<Gdiplus::REAL>(py) - size / 2,
+                               size, size);
+      if (marker.shape == ChartMarker::Shape::Square) {
+        graphics.FillRectangle(&fill, box);
+        graphics.DrawRectangle(&rim, box);
+      } else {
+        graphics.FillEllipse(&fill, box);
+        graphics.DrawEllipse(&rim, box);
       }
     }
   }
@@ -230,20 +249,41 @@ void PlotView::Draw(HDC dc, const RECT& rect) const {
   const std::wstring yTitle = Widen(chart_.y.title);
   DrawText(dc, yTitle, rect.left + margin, (top + bottom + TextSize(dc, yTitle).cx) / 2);
   ::SelectObject(dc, font);
+  // The legend: a swatch and the name of each series (as it is drawn), then of
+  // each marked point (in its shape).
+  struct Entry {
+    std::wstring name;
+    ChartColour colour;
+    bool round;
+  };
+  std::vector<Entry> entries;
+  for (const ChartSeries& series : chart_.series) {
+    if (series.inLegend) entries.push_back({Widen(series.name), series.colour, false});
+  }
+  for (const ChartMarker& marker : chart_.markers) {
+    entries.push_back({Widen(marker.name), marker.colour, marker.shape == ChartMarker::Shape::Circle});
+  }
   const int swatch = line * 2 / 3;
   int legendWidth = 0;
-  for (const ChartSeries& series : chart_.series) {
-    legendWidth += swatch + gap + TextSize(dc, Widen(series.name)).cx + 3 * gap;
+  for (const Entry& entry : entries) {
+    legendWidth += swatch + gap + TextSize(dc, entry.name).cx + 3 * gap;
   }
   int legendX = (left + right - legendWidth) / 2;
-  for (const ChartSeries& series : chart_.series) {
-    HBRUSH colour = ::CreateSolidBrush(RGB(series.colour.red, series.colour.green, series.colour.blue));
+  for (const Entry& entry : entries) {
+    HBRUSH colour = ::CreateSolidBrush(RGB(entry.colour.red, entry.colour.green, entry.colour.blue));
     const RECT box{legendX, legendTop + (line - swatch) / 2, legendX + swatch, legendTop + (line - swatch) / 2 + swatch};
-    ::FillRect(dc, &box, colour);
+    if (entry.round) {
+      HGDIOBJ previousBrush = ::SelectObject(dc, colour);
+      HGDIOBJ outline = ::SelectObject(dc, ::GetStockObject(NULL_PEN));
+      ::Ellipse(dc, box.left, box.top, box.right + 1, box.bottom + 1);
+      ::SelectObject(dc, outline);
+      ::SelectObject(dc, previousBrush);
+    } else {
+      ::FillRect(dc, &box, colour);
+    }
     ::DeleteObject(colour);
-    const std::wstring name = Widen(series.name);
-    DrawText(dc, name, legendX + swatch + gap, legendTop);
-    legendX += swatch + gap + TextSize(dc, name).cx + 3 * gap;
+    DrawText(dc, entry.name, legendX + swatch + gap, legendTop);
+    legendX += swatch + gap + TextSize(dc, entry.name).cx + 3 * gap;
   }
 
   ::SelectObject(dc, previousPen);

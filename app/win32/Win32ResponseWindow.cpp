@@ -22,9 +22,13 @@ constexpr int kTabsId = 100;
 constexpr int kChannelListId = 201;
 constexpr int kSpanListId = 202;
 constexpr int kSliderId = 203;
+constexpr int kTriggerListId = 211;
+constexpr int kAverageChannelListId = 212;
+constexpr int kWindowListId = 213;
 constexpr int kGainPlotId = 301;
 constexpr int kDelayPlotId = 302;
 constexpr int kPreviewPlotId = 303;
+constexpr int kAveragePlotId = 304;
 constexpr int kTableId = 401;
 
 // The window's size on a screen of 96 dots per inch, and the least it shrinks to.
@@ -134,6 +138,7 @@ Win32ResponseWindow* Win32ResponseWindow::Create(ResponseViewEvents& events, Win
 
 Win32ResponseWindow::~Win32ResponseWindow() {
   if (font_ != nullptr) ::DeleteObject(font_);
+  if (boldFont_ != nullptr) ::DeleteObject(boldFont_);
 }
 
 int Win32ResponseWindow::Scale(int pixels) const {
@@ -169,6 +174,7 @@ LRESULT CALLBACK Win32ResponseWindow::PageProcedure(HWND hwnd, UINT message, WPA
     case WM_COMMAND:
     case WM_NOTIFY:
     case WM_HSCROLL:
+    case WM_CTLCOLORSTATIC:
       return ::SendMessageW(::GetParent(hwnd), message, wParam, lParam);
     default:
       return ::DefWindowProcW(hwnd, message, wParam, lParam);
@@ -194,9 +200,7 @@ LRESULT Win32ResponseWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lPara
       dpi_ = HIWORD(wParam);
       MakeFonts();
       SetFonts(hwnd_, font_);
-      gain_->SetFont(font_);
-      delay_->SetFont(font_);
-      preview_->SetFont(font_);
+      ApplyFonts();
       const auto* suggested = reinterpret_cast<const RECT*>(lParam);
       ::SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                      suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -218,6 +222,18 @@ LRESULT Win32ResponseWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lPara
     case WM_HSCROLL:
       if (reinterpret_cast<HWND>(lParam) == slider_) OnSlider();
       return 0;
+    case WM_CTLCOLORSTATIC: {
+      // Each peak's latency in the colour of its mark.
+      auto* control = reinterpret_cast<HWND>(lParam);
+      if (control == originalPeak_ || control == alignedPeak_) {
+        const ChartColour colour = control == originalPeak_ ? kOriginalPeakColour : kAlignedColour;
+        auto* dc = reinterpret_cast<HDC>(wParam);
+        ::SetTextColor(dc, RGB(colour.red, colour.green, colour.blue));
+        ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
+        return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
+      }
+      break;
+    }
     case kCloseUpMessage:
       if (dropDowns_.OnPostedCloseUp(static_cast<int>(wParam))) ChosenFromList(static_cast<int>(wParam));
       return 0;
@@ -248,6 +264,11 @@ void Win32ResponseWindow::MakeFonts() {
   if (font == nullptr) font = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
   if (font_ != nullptr) ::DeleteObject(font_);
   font_ = font;
+  LOGFONTW bold{};
+  ::GetObjectW(font_, sizeof bold, &bold);
+  bold.lfWeight = FW_BOLD;
+  if (boldFont_ != nullptr) ::DeleteObject(boldFont_);
+  boldFont_ = ::CreateFontIndirectW(&bold);
   HDC dc = ::GetDC(hwnd_);
   HGDIOBJ previous = ::SelectObject(dc, font_);
   TEXTMETRICW text{};
@@ -262,12 +283,12 @@ void Win32ResponseWindow::BuildControls() {
   tabs_ = Child(WC_TABCONTROLW, "", WS_CLIPSIBLINGS | WS_TABSTOP, hwnd_, kTabsId);
   TCITEMW item{};
   item.mask = TCIF_TEXT;
-  std::wstring response = Widen(rt::kResponseTab);
-  std::wstring preview = Widen(rt::kPreviewTab);
-  item.pszText = response.data();
-  ::SendMessageW(tabs_, TCM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
-  item.pszText = preview.data();
-  ::SendMessageW(tabs_, TCM_INSERTITEMW, 1, reinterpret_cast<LPARAM>(&item));
+  int position = 0;
+  for (const char* title : {rt::kResponseTab, rt::kPreviewTab, rt::kAverageTab}) {
+    std::wstring text = Widen(title);
+    item.pszText = text.data();
+    ::SendMessageW(tabs_, TCM_INSERTITEMW, static_cast<WPARAM>(position++), reinterpret_cast<LPARAM>(&item));
+  }
 
   responsePage_ = Child(kPageClass, "", WS_CLIPCHILDREN, hwnd_, 0, WS_EX_CONTROLPARENT);
   note_ = Child(WC_STATICW, "", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, responsePage_);
@@ -293,10 +314,33 @@ void Win32ResponseWindow::BuildControls() {
   slider_ = Child(TRACKBAR_CLASSW, "", TBS_HORZ | TBS_NOTICKS | WS_TABSTOP, previewPage_, kSliderId);
   ::EnableWindow(slider_, FALSE);
 
+  averagePage_ = Child(kPageClass, "", WS_CLIPCHILDREN, hwnd_, 0, WS_EX_CONTROLPARENT);
+  ::ShowWindow(averagePage_, SW_HIDE);
+  const DWORD list = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
+  triggerLabel_ = Child(WC_STATICW, rt::kTriggerLabel, SS_LEFT, averagePage_);
+  triggerList_ = Child(WC_COMBOBOXW, "", list, averagePage_, kTriggerListId);
+  averageChannelLabel_ = Child(WC_STATICW, rt::kChannelLabel, SS_LEFT, averagePage_);
+  averageChannelList_ = Child(WC_COMBOBOXW, "", list, averagePage_, kAverageChannelListId);
+  windowLabel_ = Child(WC_STATICW, rt::kWindowLabel, SS_LEFT, averagePage_);
+  windowList_ = Child(WC_COMBOBOXW, "", list, averagePage_, kWindowListId);
+  averageCaption_ = Child(WC_STATICW, "", SS_LEFT | SS_NOPREFIX, averagePage_);
+  originalPeak_ = Child(WC_STATICW, "", SS_LEFT | SS_NOPREFIX, averagePage_);
+  alignedPeak_ = Child(WC_STATICW, "", SS_LEFT | SS_NOPREFIX, averagePage_);
+  averageMessage_ = Child(WC_STATICW, "", SS_CENTER | SS_NOPREFIX, averagePage_);
+  average_ = std::make_unique<PlotView>(averagePage_, kAveragePlotId);
+  ::ShowWindow(average_->Handle(), SW_HIDE);
+
+  ApplyFonts();
+}
+
+void Win32ResponseWindow::ApplyFonts() {
   SetFonts(hwnd_, font_);
-  gain_->SetFont(font_);
-  delay_->SetFont(font_);
-  preview_->SetFont(font_);
+  for (HWND peak : {originalPeak_, alignedPeak_}) {
+    ::SendMessageW(peak, WM_SETFONT, reinterpret_cast<WPARAM>(boldFont_), TRUE);
+  }
+  for (PlotView* plot : {gain_.get(), delay_.get(), preview_.get(), average_.get()}) {
+    plot->SetFont(font_);
+  }
 }
 
 void Win32ResponseWindow::LayOut() {
@@ -306,11 +350,12 @@ void Win32ResponseWindow::LayOut() {
   Place(tabs_, margin, margin, client.right - 2 * margin, client.bottom - 2 * margin);
   RECT page{margin, margin, client.right - margin, client.bottom - margin};
   ::SendMessageW(tabs_, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&page));
-  for (HWND each : {responsePage_, previewPage_}) {
+  for (HWND each : {responsePage_, previewPage_, averagePage_}) {
     Place(each, page.left, page.top, page.right - page.left, page.bottom - page.top);
   }
   LayOutResponse(page.right - page.left, page.bottom - page.top);
   LayOutPreview(page.right - page.left, page.bottom - page.top);
+  LayOutAverage(page.right - page.left, page.bottom - page.top);
 }
 
 void Win32ResponseWindow::LayOutResponse(int width, int height) {
@@ -383,6 +428,42 @@ void Win32ResponseWindow::LayOutPreview(int width, int height) {
   Place(slider_, margin, sliderTop, inner, sliderHeight);
 }
 
+void Win32ResponseWindow::LayOutAverage(int width, int height) {
+  const int margin = Scale(8);
+  const int gap = Scale(6);
+  const int inner = width - 2 * margin;
+  const int boxHeight = lineHeight_ + Scale(10);
+  const int labelTop = margin + (boxHeight - lineHeight_) / 2;
+  // The trigger and the channel share what the window list leaves.
+  const int triggerLabel = TextWidth(averagePage_, font_, response_text::kTriggerLabel) + Scale(2);
+  const int channelLabel = TextWidth(averagePage_, font_, response_text::kChannelLabel) + Scale(2);
+  const int windowLabel = TextWidth(averagePage_, font_, response_text::kWindowLabel) + Scale(2);
+  const int windowWidth = Scale(130);
+  const int lists = std::max(inner - triggerLabel - channelLabel - windowLabel - windowWidth - 3 * gap - 2 * Scale(12), 2 * Scale(80));
+  int x = margin;
+  Place(triggerLabel_, x, labelTop, triggerLabel, lineHeight_);
+  x += triggerLabel + gap;
+  Place(triggerList_, x, margin, lists / 2, Scale(260));
+  x += lists / 2 + Scale(12);
+  Place(averageChannelLabel_, x, labelTop, channelLabel, lineHeight_);
+  x += channelLabel + gap;
+  Place(averageChannelList_, x, margin, lists - lists / 2, Scale(260));
+  x += lists - lists / 2 + Scale(12);
+  Place(windowLabel_, x, labelTop, windowLabel, lineHeight_);
+  x += windowLabel + gap;
+  Place(windowList_, x, margin, windowWidth, Scale(220));
+
+  int y = margin + boxHeight + gap;
+  Place(averageCaption_, margin, y, inner, 2 * lineHeight_);  // it wraps
+  y += 2 * lineHeight_ + gap / 2;
+  const int half = (inner - gap) / 2;
+  Place(originalPeak_, margin, y, half, lineHeight_);
+  Place(alignedPeak_, margin + half + gap, y, inner - half - gap, lineHeight_);
+  y += lineHeight_ + gap;
+  Place(averageMessage_, margin, y, inner, height - margin - y);
+  Place(average_->Handle(), margin, y, inner, height - margin - y);
+}
+
 void Win32ResponseWindow::Show() {
   // The first time, beside the main window on its screen; afterwards where the
   // user left it.
@@ -407,7 +488,14 @@ void Win32ResponseWindow::Show() {
 }
 
 ResponseTab Win32ResponseWindow::CurrentTab() const {
-  return ::SendMessageW(tabs_, TCM_GETCURSEL, 0, 0) == 1 ? ResponseTab::Preview : ResponseTab::Response;
+  switch (::SendMessageW(tabs_, TCM_GETCURSEL, 0, 0)) {
+    case 1:
+      return ResponseTab::Preview;
+    case 2:
+      return ResponseTab::Average;
+    default:
+      return ResponseTab::Response;
+  }
 }
 
 void Win32ResponseWindow::ChooseTab(ResponseTab tab) {
@@ -419,6 +507,7 @@ void Win32ResponseWindow::ChooseTab(ResponseTab tab) {
 void Win32ResponseWindow::ShowPage(ResponseTab tab) {
   ::ShowWindow(responsePage_, tab == ResponseTab::Response ? SW_SHOW : SW_HIDE);
   ::ShowWindow(previewPage_, tab == ResponseTab::Preview ? SW_SHOW : SW_HIDE);
+  ::ShowWindow(averagePage_, tab == ResponseTab::Average ? SW_SHOW : SW_HIDE);
 }
 
 void Win32ResponseWindow::ShowResponse(const ResponsePlot& plot) {
@@ -497,6 +586,22 @@ void Win32ResponseWindow::ShowPreview(const PreviewPicture& picture) {
   preview_->Show(PreviewChart(picture.segment));
 }
 
+void Win32ResponseWindow::ShowAverage(const AveragePicture& picture) {
+  ShowList(triggerList_, picture.triggers, picture.trigger);
+  ShowList(averageChannelList_, picture.channels, picture.channel);
+  ShowList(windowList_, picture.windows, picture.window);
+  averageDrawn_ = picture.message.empty();
+  SetText(averageMessage_, averageDrawn_ ? std::string() : picture.message);
+  SetText(averageCaption_, averageDrawn_ ? picture.caption : std::string());
+  SetText(originalPeak_, averageDrawn_ ? picture.plot.originalLabel : std::string());
+  SetText(alignedPeak_, averageDrawn_ ? picture.plot.alignedLabel : std::string());
+  ::ShowWindow(averageMessage_, averageDrawn_ ? SW_HIDE : SW_SHOW);
+  for (HWND part : {average_->Handle(), originalPeak_, alignedPeak_}) {
+    ::ShowWindow(part, averageDrawn_ ? SW_SHOW : SW_HIDE);
+  }
+  average_->Show(AverageChart(picture.plot));
+}
+
 void Win32ResponseWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
   const int id = LOWORD(wParam);
   const int code = HIWORD(wParam);
@@ -505,7 +610,10 @@ void Win32ResponseWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
     ::SendMessageW(hwnd_, WM_CLOSE, 0, 0);  // Escape
     return;
   }
-  if (id != kChannelListId && id != kSpanListId) return;
+  if (id != kChannelListId && id != kSpanListId && id != kTriggerListId && id != kAverageChannelListId &&
+      id != kWindowListId) {
+    return;
+  }
   if (code == CBN_SELCHANGE && dropDowns_.OnSelectionChanged(from, id)) {
     ChosenFromList(id);
   } else if (code == CBN_CLOSEUP) {
@@ -514,13 +622,25 @@ void Win32ResponseWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 void Win32ResponseWindow::ChosenFromList(int id) {
-  HWND list = id == kChannelListId ? channelList_ : spanList_;
+  HWND list = ::GetDlgItem(id == kChannelListId || id == kSpanListId ? previewPage_ : averagePage_, id);
   const auto position = static_cast<int>(::SendMessageW(list, CB_GETCURSEL, 0, 0));
   if (position < 0) return;
-  if (id == kChannelListId) {
-    events_.OnPreviewChannelChosen(position);
-  } else {
-    events_.OnPreviewSpanChosen(position);
+  switch (id) {
+    case kChannelListId:
+      events_.OnPreviewChannelChosen(position);
+      break;
+    case kSpanListId:
+      events_.OnPreviewSpanChosen(position);
+      break;
+    case kTriggerListId:
+      events_.OnAverageTriggerChosen(position);
+      break;
+    case kAverageChannelListId:
+      events_.OnAverageChannelChosen(position);
+      break;
+    default:
+      events_.OnAverageWindowChosen(position);
+      break;
   }
 }
 

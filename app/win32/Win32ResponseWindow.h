@@ -2,7 +2,9 @@
 // owned by the main window, with a tab control; the Response tab holds the gain
 // and group delay plots and the delay table (a list view), the Preview tab the
 // channel and span lists, the before/after plot and the time slider (a track
-// bar). It only draws what its logic hands it and reports what the user chose.
+// bar), the Average tab the trigger, channel and window lists and the plot of
+// both averages with their peaks. It only draws what its logic hands it and
+// reports what the user chose.
 #pragma once
 
 #include "app/win32/WindowsApi.h"
@@ -36,6 +38,7 @@ class Win32ResponseWindow : public ResponseView {
   ResponseTab CurrentTab() const override;
   void ShowResponse(const ResponsePlot& plot) override;
   void ShowPreview(const PreviewPicture& picture) override;
+  void ShowAverage(const AveragePicture& picture) override;
 
   // What a click on a tab does.
   void ChooseTab(ResponseTab tab);
@@ -52,9 +55,17 @@ class Win32ResponseWindow : public ResponseView {
   HWND Caption() const { return caption_; }
   HWND PreviewMessage() const { return previewMessage_; }
   HWND Slider() const { return slider_; }
+  HWND TriggerList() const { return triggerList_; }
+  HWND AverageChannelList() const { return averageChannelList_; }
+  HWND WindowList() const { return windowList_; }
+  HWND AverageCaption() const { return averageCaption_; }
+  HWND OriginalPeakText() const { return originalPeak_; }
+  HWND AlignedPeakText() const { return alignedPeak_; }
+  HWND AverageMessage() const { return averageMessage_; }
   const PlotView& GainView() const { return *gain_; }
   const PlotView& DelayView() const { return *delay_; }
   const PlotView& PreviewView() const { return *preview_; }
+  const PlotView& AverageView() const { return *average_; }
 
  private:
   friend void RegisterResponseWindowClasses(HINSTANCE instance);
@@ -64,9 +75,11 @@ class Win32ResponseWindow : public ResponseView {
   LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void BuildControls();
   void MakeFonts();
+  void ApplyFonts();
   void LayOut();
   void LayOutResponse(int width, int height);
   void LayOutPreview(int width, int height);
+  void LayOutAverage(int width, int height);
   void ShowPage(ResponseTab tab);
   void OnCommand(WPARAM wParam, LPARAM lParam);
   void OnSlider();
@@ -80,6 +93,7 @@ class Win32ResponseWindow : public ResponseView {
   HWND owner_ = nullptr;
   UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
   HFONT font_ = nullptr;
+  HFONT boldFont_ = nullptr;
   int lineHeight_ = 16;
   bool placed_ = false;
 
@@ -105,6 +119,21 @@ class Win32ResponseWindow : public ResponseView {
   HWND slider_ = nullptr;
   bool previewDrawn_ = false;
   int sliderValue_ = 0;
+
+  HWND averagePage_ = nullptr;
+  HWND triggerLabel_ = nullptr;
+  HWND triggerList_ = nullptr;
+  HWND averageChannelLabel_ = nullptr;
+  HWND averageChannelList_ = nullptr;
+  HWND windowLabel_ = nullptr;
+  HWND windowList_ = nullptr;
+  HWND averageCaption_ = nullptr;
+  HWND originalPeak_ = nullptr;
+  HWND alignedPeak_ = nullptr;
+  HWND averageMessage_ = nullptr;
+  std::unique_ptr<PlotView> average_;
+  bool averageDrawn_ = false;
+
   DropDownChoices dropDowns_;
 };
 

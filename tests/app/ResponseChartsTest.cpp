@@ -64,5 +64,42 @@ TEST(ResponseCharts, ThePreviewOverRecordingTime) {
   EXPECT_EQ(chart.series[1].points, segment.aligned);
 }
 
+TEST(ResponseCharts, TheAveragesWithTheTriggerAndTheirPeaks) {
+  AveragePlot plot;
+  plot.original = {{-200.0, 1.0}, {0.0, 2.0}, {22.0, -40.0}, {800.0, 0.5}};
+  plot.aligned = {{-200.0, 1.5}, {0.0, 1.0}, {20.0, -50.0}, {800.0, 0.0}};
+  plot.originalPeak = {22.0, -40.0};
+  plot.alignedPeak = {20.0, -50.0};
+  plot.originalLabel = "Original: peak at +22 ms";
+  plot.alignedLabel = "Aligned: peak at +20 ms";
+  plot.timeAxis = {-200.0, 800.0, 200.0};
+  plot.valueAxis = {-60.0, 20.0, 20.0};
+  const Chart chart = AverageChart(plot);
+  EXPECT_EQ(chart.x.title, "Time from the trigger (ms)");
+  EXPECT_EQ(chart.y.title, "Average sample value");
+  EXPECT_EQ(chart.x.ticks.size(), 6u);
+  ASSERT_EQ(chart.series.size(), 3u);
+  EXPECT_EQ(chart.series[0].name, "Original");
+  EXPECT_EQ(chart.series[0].points, plot.original);
+  EXPECT_EQ(chart.series[1].name, "Aligned");
+  EXPECT_EQ(chart.series[1].points, plot.aligned);
+  // The trigger: a dashed line at 0 ms across the whole value axis, not in the legend.
+  EXPECT_TRUE(chart.series[2].dashed);
+  EXPECT_FALSE(chart.series[2].inLegend);
+  EXPECT_EQ(chart.series[2].points, (std::vector<PlotPoint>{{0.0, -60.0}, {0.0, 20.0}}));
+  ASSERT_EQ(chart.markers.size(), 2u);
+  EXPECT_EQ(chart.markers[0].at, plot.originalPeak);
+  EXPECT_EQ(chart.markers[0].name, "Original: peak at +22 ms");
+  EXPECT_EQ(chart.markers[0].shape, ChartMarker::Shape::Square);
+  EXPECT_EQ(chart.markers[1].at, plot.alignedPeak);
+  EXPECT_EQ(chart.markers[1].colour, kAlignedColour);
+  EXPECT_EQ(chart.markers[1].name, "Aligned: peak at +20 ms");
+
+  // Nothing averaged yet: no trigger line, no peaks.
+  const Chart empty = AverageChart(AveragePlot{});
+  EXPECT_EQ(empty.series.size(), 2u);
+  EXPECT_TRUE(empty.markers.empty());
+}
+
 }  // namespace
 }  // namespace zentrel::app

@@ -2,7 +2,8 @@
 // main window, owned by it and not modal; its charts and table follow a preset
 // chosen in the main window; the Preview tab has the channel prepared on the
 // worker's thread, reports back through the window's thread, reuses what was
-// gathered and drops work that a newer choice replaced. Pictures of both tabs.
+// gathered and drops work that a newer choice replaced; the Average tab overlays
+// the triggered averages of an evoked recording. Pictures of the three tabs.
 #include <gtest/gtest.h>
 
 #include "app/win32/WindowsApi.h"
@@ -19,7 +20,7 @@
 #include "app/win32/Win32Dialog.h"
 #include "app/win32/Win32ResponseWindow.h"
 #include "app/win32/Win32WindowSystem.h"
-#include "convert/PreampPresets.h"
+#include "filters/PreampPresets.h"
 #include "filters/ChainResponse.h"
 #include "tests/support/ScratchFiles.h"
 #include "tests/win32/Win32TestSupport.h"
@@ -221,6 +222,74 @@ TEST(Win32ResponseWindowTest, FollowsTheMainWindowAndPreviewsTheLoadedFile) {
   // The main window took its Filter Response window with it.
   EXPECT_EQ(system.ResponseWindow(), nullptr);
   EXPECT_TRUE(messages.empty());
+}
+
+// The Average tab: an evoked recording whose responses come 20 ms after each
+// event; the aligned average's peak is there, the recorded one's later.
+TEST(Win32ResponseWindowTest, TheAverageTabOverlaysBothAveragesWithTheirPeaks) {
+  ::zentrel::testing::ScratchFolder folder;
+  gen::RecordingPlan plan = gen::SmallRecording();
+  plan.seconds = 60;
+  gen::EvokedPlan evoked;
+  evoked.latencyMs = 20.0;
+  plan.evoked = evoked;
+  const std::string path = testing::WriteFixture(plan, folder.Path("evoked.kdr"));
+
+  Win32WindowSystem system;
+  system.fileDialogHook = [&](const FileOpenRequest&) {
+    FileOpenResult chosen;
+    chosen.confirmed = true;
+    chosen.paths = {path};
+    chosen.fileName = "evoked.kdr";
+    return chosen;
+  };
+  bool done = false;
+  system.dialogShownHook = [&](Win32Dialog& main) {
+    Click(main.Control(ids::kLoadFile));
+    Click(main.Control(ids::kFilterResponse));
+    Win32ResponseWindow* window = system.ResponseWindow();
+    ASSERT_NE(window, nullptr);
+    const FilterResponseWindow& response = dynamic_cast<ZentrelDlg&>(main.Handler()).Response();
+    ASSERT_EQ(::SendMessageW(window->Tabs(), TCM_GETITEMCOUNT, 0, 0), 3);
+    window->ChooseTab(ResponseTab::Average);
+    EXPECT_EQ(window->CurrentTab(), ResponseTab::Average);
+    EXPECT_TRUE(::IsWindowVisible(window->AverageMessage()));
+    EXPECT_EQ(TextOf(window->AverageMessage()), "Preparing the average of Channel 1 (FP01)...");
+    ASSERT_TRUE(testing::PumpUntil(system, [&] { return !response.Preparing(); }));
+    ASSERT_EQ(testing::DropDownCount(window->TriggerList()), 3);
+    EXPECT_EQ(TextOf(window->WindowList()), "-200 to 800 ms");
+    EXPECT_EQ(testing::DropDownCount(window->AverageChannelList()), 4);
+    int events = -1;
+    for (int i = 0; i < 3; ++i) {
+      if (testing::DropDownItem(window->TriggerList(), i).rfind("event 1", 0) == 0) events = i;
+    }
+    ASSERT_GE(events, 0);
+    testing::ChooseFromDropDown(system, window->TriggerList(), events);
+    ASSERT_TRUE(testing::PumpUntil(system, [&] { return !response.Preparing(); }));
+    EXPECT_FALSE(::IsWindowVisible(window->AverageMessage()));
+    EXPECT_TRUE(::IsWindowVisible(window->AverageView().Handle()));
+    const Chart& chart = window->AverageView().Shown();
+    ASSERT_GE(chart.series.size(), 2u);
+    EXPECT_EQ(chart.series[0].points.size(), 1001u);
+    EXPECT_EQ(chart.series[1].points.size(), 1001u);
+    ASSERT_EQ(chart.markers.size(), 2u);
+    EXPECT_EQ(chart.markers[1].at.x, 20.0);
+    EXPECT_EQ(chart.markers[1].name, "Aligned: peak at +20 ms");
+    EXPECT_GE(chart.markers[0].at.x, 22.0);
+    EXPECT_EQ(TextOf(window->AlignedPeakText()), "Aligned: peak at +20 ms");
+    EXPECT_NE(TextOf(window->AverageCaption()).find("around event 1"), std::string::npos);
+    // -50 to 150 ms: the peaks apart at a glance.
+    testing::ChooseFromDropDown(system, window->WindowList(), 0);
+    ASSERT_TRUE(testing::PumpUntil(system, [&] { return !response.Preparing(); }));
+    EXPECT_EQ(window->AverageView().Shown().series[1].points.size(), 201u);
+    testing::SaveWindowPicture(window->Handle(), "filter-average.bmp");
+    ::SendMessageW(window->Handle(), WM_CLOSE, 0, 0);
+    testing::PressKey(system, main.Control(ids::kLoadFile), VK_ESCAPE);
+    done = true;
+  };
+  ZentrelDlg dlg(system);
+  system.RunModal(MainWindowTemplate(), dlg, nullptr);
+  EXPECT_TRUE(done);
 }
 
 }  // namespace
