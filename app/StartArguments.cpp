@@ -79,7 +79,7 @@ std::string StartHelpText(HelpVariant variant) {
       "  0    the window was closed; with --exit-after-load, the FILEs loaded\n"
       "  1    with --exit-after-load, the FILEs did not load (the reason is written\n"
       "       to standard error instead of a message box)";
-  text += win32 ? "; --register or --unregister failed\n" : "\n";
+  text += win32 ? ";\n       --register or --unregister failed\n" : "\n";
   text += "  2    the command line was wrong\n\nFiles:\n";
   if (win32) {
     text +=

@@ -68,6 +68,20 @@ TEST(StartArguments, HelpAndVersionNameTheProgramAndItsVersion) {
   const std::string help = StartHelpText();
   EXPECT_EQ(help.rfind("Usage: zentrel [OPTIONS] [FILE...]\n", 0), 0u);
   EXPECT_NE(help.find("--exit-after-load"), std::string::npos);
+  EXPECT_NE(help.find("-platform offscreen"), std::string::npos);
+  // The window on the Win32 API has no Qt options, registers .kdr files and keeps
+  // its settings under %APPDATA%.
+  const std::string win32 = StartHelpText(HelpVariant::Win32);
+  EXPECT_EQ(win32.rfind("Usage: zentrel [OPTIONS] [FILE...]\n", 0), 0u);
+  EXPECT_EQ(win32.find("-platform"), std::string::npos);
+  EXPECT_EQ(win32.find("XDG_CONFIG_HOME"), std::string::npos);
+  for (const char* part : {"--exit-after-load", "--register", "--unregister", "%APPDATA%\\Zentrel\\settings.json"}) {
+    EXPECT_NE(win32.find(part), std::string::npos) << part;
+  }
+  std::istringstream lines(win32);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_LE(line.size(), 80u) << line;
+  }
 }
 
 // A path written with '/' as the system writes it (with '\\' on Windows, as the open dialog returns it).
