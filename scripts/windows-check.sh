@@ -17,7 +17,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 start=$SECONDS
-jobs="${JOBS:-2}"
+jobs="${JOBS:-$(nproc)}"
 linux_build="${1:-}"
 win_build="${WINDOWS_BUILD:-$root/build-win64}"
 
