@@ -9,13 +9,13 @@
 
 #include "convert/TriggeredAverage.h"
 #include "filters/PreampPresets.h"
+#include "EvokedRecording.h"
 #include "tests/support/ScratchFiles.h"
 #include "tools/kdrgen/Recording.h"
 
 namespace zentrel {
 namespace {
 
-constexpr double kLatencyMs = 20.0;
 constexpr double kSampleMs = 1.0;  // at 1000 Hz
 
 struct EvokedCase {
@@ -27,12 +27,7 @@ class EvokedTruth : public ::testing::TestWithParam<EvokedCase> {};
 TEST_P(EvokedTruth, TheAlignedAveragePeaksAtTheTruthAndTheRecordedOneLate) {
   FilterSettings chain;
   ASSERT_TRUE(ApplyPreset(GetParam().preset, chain));
-  gen::RecordingPlan plan = gen::SmallRecording();
-  plan.seconds = 120;
-  gen::EvokedPlan evoked;
-  evoked.latencyMs = kLatencyMs;
-  evoked.chain = chain;
-  plan.evoked = evoked;
+  gen::RecordingPlan plan = EvokedRecordingPlan(chain);
   testing::ScratchFolder folder;
   const std::string path = folder.Path("evoked.kdr");
   std::string error;
@@ -43,7 +38,7 @@ TEST_P(EvokedTruth, TheAlignedAveragePeaksAtTheTruthAndTheRecordedOneLate) {
   ASSERT_GT(ticks.size(), 80u);
   // Where the chain moves one response's peak: the recorded average peaks there.
   std::vector<double> recorded;
-  ASSERT_TRUE(gen::RecordedEvokedResponse(evoked, 1000, 800.0, recorded, error)) << error;
+  ASSERT_TRUE(gen::RecordedEvokedResponse(*plan.evoked, 1000, 800.0, recorded, error)) << error;
   std::vector<double> times;
   for (std::size_t i = 0; i < recorded.size(); ++i) times.push_back(static_cast<double>(i));
   const double delayMs = LargestDeviation(times, recorded).latencyMs - kLatencyMs;

@@ -14,13 +14,13 @@
 #include "convert/TriggeredAverage.h"
 #include "filters/ChainResponse.h"
 #include "filters/phase/ComplexFft.h"
+#include "EvokedRecording.h"
 #include "tests/support/ScratchFiles.h"
 #include "tools/kdrgen/Recording.h"
 
 namespace zentrel {
 namespace {
 
-constexpr double kLatencyMs = 20.0;
 constexpr std::int32_t kRate = 1000;
 constexpr AverageWindow kWindow{-100.0, 200.0};
 
@@ -81,12 +81,8 @@ AveragePeak ResponsesAlone(const std::string& path, const std::string& twin, con
 TEST_P(PhaseMethodTruth, KeepsTheAmplitudeTheChainLeftAndTheTimingItTook) {
   FilterSettings chain;
   ASSERT_TRUE(ApplyPreset(GetParam().preset, chain));
-  gen::RecordingPlan plan = gen::SmallRecording();
-  plan.seconds = 120;
-  gen::EvokedPlan evoked;
-  evoked.latencyMs = kLatencyMs;
-  evoked.chain = chain;
-  plan.evoked = evoked;
+  gen::RecordingPlan plan = EvokedRecordingPlan(chain);
+  const gen::EvokedPlan evoked = *plan.evoked;
   testing::ScratchFolder folder;
   const std::string path = folder.Path("evoked.kdr");
   const std::string twin = folder.Path("background.kdr");
