@@ -56,11 +56,12 @@ std::vector<std::string> PathsFromNameBuffer(const wchar_t* buffer, std::size_t 
   return paths;
 }
 
-FileOpenResult RunOpenDialog(HWND owner, const FileOpenRequest& request) {
-  const std::wstring filter = NativeFilter(request.filter);
-  const std::wstring extension = Widen(request.defaultExtension);
-  const std::size_t characters = request.nameBufferSize > 0 ? static_cast<std::size_t>(request.nameBufferSize) : MAX_PATH;
-  std::vector<wchar_t> names(characters, L'\0');
+namespace {
+
+// What the open and the save dialog share: the owner, the filter (its first entry
+// chosen), the name buffer and the default extension.
+OPENFILENAMEW DialogFields(HWND owner, const std::wstring& filter, const std::wstring& extension,
+                           std::vector<wchar_t>& names) {
   OPENFILENAMEW dialog{};
   dialog.lStructSize = sizeof dialog;
   dialog.hwndOwner = owner;
@@ -69,6 +70,17 @@ FileOpenResult RunOpenDialog(HWND owner, const FileOpenRequest& request) {
   dialog.lpstrFile = names.data();
   dialog.nMaxFile = static_cast<DWORD>(names.size());
   dialog.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
+  return dialog;
+}
+
+}  // namespace
+
+FileOpenResult RunOpenDialog(HWND owner, const FileOpenRequest& request) {
+  const std::wstring filter = NativeFilter(request.filter);
+  const std::wstring extension = Widen(request.defaultExtension);
+  const std::size_t characters = request.nameBufferSize > 0 ? static_cast<std::size_t>(request.nameBufferSize) : MAX_PATH;
+  std::vector<wchar_t> names(characters, L'\0');
+  OPENFILENAMEW dialog = DialogFields(owner, filter, extension, names);
   dialog.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
   if (request.multipleSelection) dialog.Flags |= OFN_ALLOWMULTISELECT;
   FileOpenResult result;
@@ -86,14 +98,7 @@ FileOpenResult RunSaveDialog(HWND owner, const FileSaveRequest& request) {
   std::vector<wchar_t> name(kSaveNameCharacters, L'\0');
   const std::wstring suggested = Widen(request.suggestedName);
   suggested.copy(name.data(), std::min(suggested.size(), name.size() - 1));
-  OPENFILENAMEW dialog{};
-  dialog.lStructSize = sizeof dialog;
-  dialog.hwndOwner = owner;
-  dialog.lpstrFilter = filter.c_str();
-  dialog.nFilterIndex = 1;
-  dialog.lpstrFile = name.data();
-  dialog.nMaxFile = static_cast<DWORD>(name.size());
-  dialog.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
+  OPENFILENAMEW dialog = DialogFields(owner, filter, extension, name);
   dialog.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
   FileOpenResult result;
   if (::GetSaveFileNameW(&dialog) == 0) return result;
